@@ -1,0 +1,119 @@
+#include "e2e/spawn.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+std::vector<char*> pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  result.reserve(texts.size() + 1);
+  for (const std::string& text : texts) {
+    result.push_back(const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  }
+  result.push_back(nullptr);
+  return result;
+}
+
+void drain(std::array<int, 2> fds, std::array<std::string*, 2> sinks) {
+  std::array<pollfd, 2> watched{pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
+  int open = 0;
+  for (const pollfd& p : watched) {
+    open += p.fd >= 0 ? 1 : 0;
+  }
+  std::array<char, 65536> buffer{};
+  while (open > 0) {
+    if (::poll(watched.data(), watched.size(), -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw std::runtime_error("poll failed");
+    }
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (watched[i].fd < 0 || watched[i].revents == 0) {
+        continue;
+      }
+      const ssize_t got = ::read(watched[i].fd, buffer.data(), buffer.size());
+      if (got > 0) {
+        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ::close(watched[i].fd);
+        watched[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Outcome runTool(const Invocation& invocation) {
+  std::array<int, 2> outPipe{};
+  std::array<int, 2> errPipe{-1, -1};
+  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 ||
+      (!invocation.mergeStreams && ::pipe2(errPipe.data(), O_CLOEXEC) != 0)) {
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, invocation.mergeStreams ? outPipe[1] : errPipe[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+  std::vector<char*> argv = pointers(invocation.argv);
+  std::vector<char*> envp = pointers(invocation.env);
+  pid_t pid = 0;
+  const int spawned =
+      ::posix_spawn(&pid, TOKENSTAMP_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  if (errPipe[1] >= 0) {
+    ::close(errPipe[1]);
+  }
+  if (spawned != 0) {
+    throw std::runtime_error("posix_spawn failed");
+  }
+
+  Outcome outcome;
+  drain({outPipe[0], errPipe[0]}, {&outcome.out, &outcome.err});
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error("waitpid failed");
+    }
+  }
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return outcome;
+}
+
+Outcome runTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  Invocation invocation{.argv = {"tokenstamp"}, .env = env};
+  invocation.argv.insert(invocation.argv.end(), args.begin(), args.end());
+  return runTool(invocation);
+}
+
+bool isFatalLine(const std::string& line, const std::string& message) {
+  static constexpr std::string_view kShape = "dddd/dd/dd dd:dd:dd ";
+  const std::string body = message.ends_with('\n') ? message : message + '\n';
+  if (line.size() != kShape.size() + body.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+    if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) {
+      return false;
+    }
+  }
+  return line.compare(kShape.size(), body.size(), body) == 0;
+}
+
+}  // namespace e2e
