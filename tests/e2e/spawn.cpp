@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace e2e {
@@ -18,7 +19,8 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
   std::vector<char*> result;
   result.reserve(texts.size() + 1);
   for (const std::string& text : texts) {
-    result.push_back(const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    result.push_back(
+        const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   }
   result.push_back(nullptr);
   return result;
@@ -57,28 +59,53 @@ void drain(std::array<int, 2> fds, std::array<std::string*, 2> sinks) {
 }  // namespace
 
 Outcome runTool(const Invocation& invocation) {
-  std::array<int, 2> outPipe{};
+  std::array<int, 2> outPipe{-1, -1};
   std::array<int, 2> errPipe{-1, -1};
-  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 ||
-      (!invocation.mergeStreams && ::pipe2(errPipe.data(), O_CLOEXEC) != 0)) {
+  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 || ::pipe2(errPipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // With merged streams both descriptors share the capturing pipe, so the order of writes is
+  // exactly what a terminal would show.
+  const int errTarget = invocation.mergeStreams ? outPipe[1] : errPipe[1];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, invocation.mergeStreams ? outPipe[1] : errPipe[1], 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  switch (invocation.stdoutMode) {
+    case Stdout::Captured:
+    case Stdout::BrokenPipe:
+      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+      break;
+    case Stdout::Closed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+  }
+  posix_spawn_file_actions_adddup2(&actions, errTarget, 2);
+  if (invocation.stdoutMode == Stdout::BrokenPipe) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
+
+  // The child starts with default signal actions (SIGPIPE included) and nothing blocked, whatever
+  // the test runner did to its own.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<char*> argv = pointers(invocation.argv);
   std::vector<char*> envp = pointers(invocation.env);
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawn(&pid, TOKENSTAMP_BINARY, &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawn(&pid, TOKENSTAMP_BINARY, &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(outPipe[1]);
-  if (errPipe[1] >= 0) {
-    ::close(errPipe[1]);
-  }
+  ::close(errPipe[1]);
   if (spawned != 0) {
     throw std::runtime_error("posix_spawn failed");
   }

@@ -14,10 +14,18 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// Where the binary's standard output goes.
+enum class Stdout {
+  Captured,    // a pipe read into Outcome::out
+  BrokenPipe,  // a pipe whose reading end is already closed: writes raise SIGPIPE / EPIPE
+  Closed,      // descriptor 1 is not open: writes fail with EBADF
+};
+
 struct Invocation {
   std::vector<std::string> argv;  // exactly as the process receives it, program name first
   std::vector<std::string> env;   // raw entries, passed unchanged; no inherited variables
   bool mergeStreams = false;      // standard error goes into `out` as well
+  Stdout stdoutMode = Stdout::Captured;
 };
 
 // Runs the built binary with posix_spawn (never through a shell) and collects both streams.
