@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "text/output.hpp"
 #include "url/url.hpp"
@@ -53,7 +54,9 @@ text::Result<std::string> insertToken(std::string_view token, std::string_view c
   if (target.scheme != "http" && target.scheme != "https") {
     return text::Error{.message = "URL scheme is not http(s)"};
   }
-  target.user = url::UserInfo{.username = std::string(token)};
+  url::UserInfo user;
+  user.username = token;
+  target.user = std::move(user);
   return url::writeUrl(target);
 }
 
