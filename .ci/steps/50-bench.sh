@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Smoke-runs the benchmarks: they must build and run, but the figures are not judged here, since a
+# shared CI machine times too unevenly for thresholds to mean anything.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+need libbenchmark-dev libboost-url1.81-dev hyperfine valgrind time jq gcc libc6-dev
+
+cmake --workflow --preset bench
+build/bench/bench/tokenstamp_bench --benchmark_min_time=0.01
+bash bench/process.sh --quick build/bench/tokenstamp
+bash bench/scaling.sh --quick build/bench/tokenstamp

@@ -1,0 +1,133 @@
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokenstamp.hpp"
+
+#ifdef TOKENSTAMP_BENCH_PEER
+#include "bench/peer.hpp"
+#endif
+
+// Every allocation in the process passes through here, so a benchmark can report how many one
+// call costs. The benchmark runs on one thread, so a plain counter is enough.
+namespace {
+std::size_t allocationCount = 0;
+
+void* countedAllocation(std::size_t size) {
+  ++allocationCount;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) {
+    std::abort();
+  }
+  return block;
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return countedAllocation(size);
+}
+void* operator new[](std::size_t size) {
+  return countedAllocation(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  ++allocationCount;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+  ++allocationCount;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t /*size*/) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t& /*tag*/) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+// A token of the shape hosting services hand out to pipeline jobs.
+constexpr std::string_view kToken = "ghs_16C7e42F292c6912E7710c838347Ae178B4a";
+
+const std::vector<std::string>& corpus() {
+  static const std::vector<std::string> urls = [] {
+    const char* path = std::getenv("TOKENSTAMP_CORPUS");
+    std::ifstream in(path != nullptr ? path : TOKENSTAMP_CORPUS);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) {
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }();
+  return urls;
+}
+
+// One iteration rewrites one URL of the corpus, cycling through it, so the time per iteration is
+// the time per URL and the allocation counter is per call.
+template <class Rewrite>
+void runOverCorpus(benchmark::State& state, Rewrite rewrite) {
+  const std::vector<std::string>& urls = corpus();
+  if (urls.empty()) {
+    state.SkipWithError("clone-URL corpus is empty or missing");
+    return;
+  }
+  std::size_t next = 0;
+  std::size_t rejected = 0;
+  const std::size_t allocationsBefore = allocationCount;
+  for (auto _ : state) {
+    if (!rewrite(urls[next])) {
+      ++rejected;
+    }
+    next = next + 1 == urls.size() ? 0 : next + 1;
+  }
+  const auto calls = static_cast<double>(state.iterations());
+  state.counters["allocs/call"] =
+      benchmark::Counter(static_cast<double>(allocationCount - allocationsBefore) / calls);
+  state.counters["rejected"] = benchmark::Counter(static_cast<double>(rejected) / calls);
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(std::to_string(urls.size()) + " URLs");
+}
+
+void insertTokenCorpus(benchmark::State& state) {
+  runOverCorpus(state, [](const std::string& url) {
+    text::Result<std::string> out = tokenstamp::insertToken(kToken, url);
+    benchmark::DoNotOptimize(out);
+    return out.ok();
+  });
+}
+BENCHMARK(insertTokenCorpus);
+
+#ifdef TOKENSTAMP_BENCH_PEER
+void boostUrlPeerCorpus(benchmark::State& state) {
+  runOverCorpus(state, [](const std::string& url) {
+    std::optional<std::string> out = bench::peerInsertToken(kToken, url);
+    benchmark::DoNotOptimize(out);
+    return out.has_value();
+  });
+}
+BENCHMARK(boostUrlPeerCorpus);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

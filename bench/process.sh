@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Whole-process cost of one typical invocation, side by side with what it competes against: the
+# minimal static program that writes one line (the floor), /bin/true, and a shell splicing the token
+# in with sed. Prints median wall-time ratios, the instruction count of one invocation and peak
+# resident memory.
+#
+#   bench/process.sh [--quick] [path/to/tokenstamp]     (default: build/bench/tokenstamp)
+#
+# Wall times come from hyperfine. It runs one command's batch after another, so the script runs
+# several rounds and rotates the order of the commands in each; the medians are taken over every
+# run of every round, which spreads slow phases of the machine over all commands alike.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=12
+runs=250
+warmup=50
+if [[ "${1:-}" == "--quick" ]]; then
+  rounds=2
+  runs=20
+  warmup=5
+  shift
+fi
+tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
+[[ -x "$tokenstamp" ]] || { echo "no tokenstamp binary at $tokenstamp" >&2; exit 2; }
+for tool in hyperfine jq valgrind /usr/bin/time cc; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cc -O2 -static -o "$work/minimal" bench/minimal.c
+
+export GIT_TOKEN=ghs_16C7e42F292c6912E7710c838347Ae178B4a
+cloneUrl=https://git.example.com/team/repo.git
+splice="$work/splice.sh"
+cat >"$splice" <<'EOF'
+#!/bin/sh
+printf '%s\n' "$2" | sed "s#://#://$GIT_TOKEN@#"
+EOF
+chmod +x "$splice"
+
+names=(tokenstamp minimal true sed)
+commands=(
+  "$tokenstamp --clone-url $cloneUrl --token-env GIT_TOKEN"
+  "$work/minimal"
+  "/bin/true"
+  "$splice --clone-url $cloneUrl"
+)
+
+# The competitors must produce the same line, or the comparison means nothing.
+expected="https://$GIT_TOKEN@git.example.com/team/repo.git"
+for i in 0 1 3; do
+  got=$(${commands[$i]})
+  [[ "$got" == "$expected" ]] || { echo "${names[$i]} printed '$got', not '$expected'" >&2; exit 1; }
+done
+
+for ((round = 0; round < rounds; ++round)); do
+  order=()
+  for ((k = 0; k < ${#commands[@]}; ++k)); do
+    order+=("${commands[(k + round) % ${#commands[@]}]}")
+  done
+  hyperfine -N --style none --warmup "$warmup" --runs "$runs" \
+    --export-json "$work/round-$round.json" "${order[@]}" >/dev/null
+done
+
+# Median wall time in microseconds of one command over all rounds.
+median() {
+  jq -s --arg cmd "$1" '
+    [.[].results[] | select(.command == $cmd) | .times[]] | sort
+    | if length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end
+    | . * 1e6' "$work"/round-*.json
+}
+
+instructions() {
+  rm -f "$work"/callgrind.out.*
+  valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/callgrind.out.%p" "$@" \
+    >/dev/null 2>"$work/callgrind.err"
+  cat "$work"/callgrind.out.* | awk '/^totals:/ { sum += $2 } END { print sum }'
+}
+
+peakKiB() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+
+declare -A med ins rss
+for i in "${!names[@]}"; do
+  med[${names[$i]}]=$(median "${commands[$i]}")
+  # shellcheck disable=SC2086 # the command lines are split into words on purpose
+  ins[${names[$i]}]=$(instructions ${commands[$i]})
+  # shellcheck disable=SC2086
+  rss[${names[$i]}]=$(peakKiB ${commands[$i]})
+done
+
+echo "runs per command: $((rounds * runs)) in $rounds rotating rounds"
+printf '%-12s %14s %12s %14s %14s\n' command "median (us)" "/ minimal" instructions "peak RSS (KiB)"
+for name in "${names[@]}"; do
+  printf '%-12s %14.1f %12.3f %14d %14d\n' "$name" "${med[$name]}" \
+    "$(jq -n "${med[$name]} / ${med[minimal]}")" "${ins[$name]}" "${rss[$name]}"
+done
+echo
+printf 'tokenstamp / minimal static program: %.3f (target <= 1.10)\n' \
+  "$(jq -n "${med[tokenstamp]} / ${med[minimal]}")"
+printf 'tokenstamp / /bin/true:               %.3f (target < 1)\n' \
+  "$(jq -n "${med[tokenstamp]} / ${med[true]}")"
+printf 'tokenstamp / shell and sed:           %.3f\n' "$(jq -n "${med[tokenstamp]} / ${med[sed]}")"
+printf 'tokenstamp instructions:              %d (target <= 60000)\n' "${ins[tokenstamp]}"
+printf 'tokenstamp peak RSS:                  %d KiB (target <= 1024)\n' "${rss[tokenstamp]}"
