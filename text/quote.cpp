@@ -1,0 +1,220 @@
+#include "text/quote.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "text/unicode_table.hpp"
+
+namespace text {
+namespace {
+
+// What the first byte of a sequence asks for. Lead bytes that could only start an overlong form
+// (C0, C1) or a code point above 10FFFF (F5 and up) are escaped like stray continuation bytes.
+enum class ByteKind : unsigned char {
+  kHexEscape,
+  kVerbatim,
+  kBackslashed,
+  kNamedEscape,
+  kLeadOfTwo,
+  kLeadOfThree,
+  kLeadOfFour,
+};
+
+constexpr std::string_view kBackslashedBytes = "\"\\";
+constexpr std::string_view kNamedControls = "\a\b\f\n\r\t\v";
+constexpr std::string_view kNamedLetters = "abfnrtv";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+constexpr std::size_t index(char c) {
+  return static_cast<unsigned char>(c);
+}
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  kinds.fill(ByteKind::kHexEscape);
+  for (std::size_t b = 0x20; b <= 0x7e; ++b) {
+    kinds[b] = ByteKind::kVerbatim;
+  }
+  for (const char c : kBackslashedBytes) {
+    kinds[index(c)] = ByteKind::kBackslashed;
+  }
+  for (const char c : kNamedControls) {
+    kinds[index(c)] = ByteKind::kNamedEscape;
+  }
+  for (std::size_t b = 0xc2; b <= 0xdf; ++b) {
+    kinds[b] = ByteKind::kLeadOfTwo;
+  }
+  for (std::size_t b = 0xe0; b <= 0xef; ++b) {
+    kinds[b] = ByteKind::kLeadOfThree;
+  }
+  for (std::size_t b = 0xf0; b <= 0xf4; ++b) {
+    kinds[b] = ByteKind::kLeadOfFour;
+  }
+  return kinds;
+}();
+
+constexpr std::array<char, 0x20> kNamedLetterOf = [] {
+  std::array<char, 0x20> letters{};
+  for (std::size_t i = 0; i < kNamedControls.size(); ++i) {
+    letters[index(kNamedControls[i])] = kNamedLetters[i];
+  }
+  return letters;
+}();
+
+// The bounds of the byte after a lead byte. Narrowing them for E0, ED, F0 and F4 is what keeps
+// overlong forms, surrogates and code points above 10FFFF out; every later byte is 80..BF.
+struct SecondByteRange {
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr SecondByteRange secondByteRange(unsigned char lead) {
+  switch (lead) {
+    case 0xe0:
+      return {0xa0, 0xbf};
+    case 0xed:
+      return {0x80, 0x9f};
+    case 0xf0:
+      return {0x90, 0xbf};
+    case 0xf4:
+      return {0x80, 0x8f};
+    default:
+      return {0x80, 0xbf};
+  }
+}
+
+constexpr bool isContinuation(unsigned char b) {
+  return (b & 0xc0U) == 0x80U;
+}
+
+// The code point of the `length`-byte sequence at the start of `rest`, or 0 when it is not a
+// valid encoding (0 itself is never encoded with more than one byte).
+char32_t decode(std::string_view rest, std::size_t length) {
+  if (rest.size() < length) {
+    return 0;
+  }
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const auto second = static_cast<unsigned char>(rest[1]);
+  const SecondByteRange bounds = secondByteRange(lead);
+  if (second < bounds.low || second > bounds.high) {
+    return 0;
+  }
+  const unsigned leadBits = length == 2 ? 0x1fU : length == 3 ? 0x0fU : 0x07U;
+  char32_t codePoint = lead & leadBits;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(rest[i]);
+    if (!isContinuation(b)) {
+      return 0;
+    }
+    codePoint = (codePoint << 6U) | (b & 0x3fU);
+  }
+  return codePoint;
+}
+
+void appendHex(std::string& out, char32_t value, int digits) {
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+    out += kHexDigits[(value >> static_cast<unsigned>(shift)) & 0xfU];
+  }
+}
+
+void appendByteEscape(std::string& out, unsigned char b) {
+  out += "\\x";
+  appendHex(out, b, 2);
+}
+
+void appendCodePointEscape(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    out += "\\u";
+    appendHex(out, codePoint, 4);
+  } else {
+    out += "\\U";
+    appendHex(out, codePoint, 8);
+  }
+}
+
+std::size_t sequenceLength(ByteKind kind) {
+  switch (kind) {
+    case ByteKind::kLeadOfTwo:
+      return 2;
+    case ByteKind::kLeadOfThree:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+}  // namespace
+
+bool isPrintable(char32_t codePoint) {
+  if (codePoint < 0x80) {
+    return codePoint >= 0x20 && codePoint <= 0x7e;
+  }
+  const auto ranges = unicode::kPrintableRanges;
+  // The first range that ends at or after the code point is the only one that can hold it.
+  const auto* found = std::lower_bound(
+      ranges.data(), ranges.data() + ranges.size(), codePoint,
+      [](const unicode::Range& range, char32_t value) { return range.last < value; });
+  return found != ranges.data() + ranges.size() && found->first <= codePoint;
+}
+
+void appendQuoted(std::string& out, std::string_view bytes) {
+  // The longest form is four characters for each byte (\xNN), so nothing reallocates below.
+  out.reserve(out.size() + bytes.size() * 4 + 2);
+  out += '"';
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const ByteKind kind = kByteKinds[b];
+    switch (kind) {
+      case ByteKind::kVerbatim: {
+        std::size_t end = i + 1;
+        while (end < bytes.size() && kByteKinds[index(bytes[end])] == ByteKind::kVerbatim) {
+          ++end;
+        }
+        out.append(bytes.data() + i, end - i);
+        i = end;
+        continue;
+      }
+      case ByteKind::kBackslashed:
+        out += '\\';
+        out += bytes[i];
+        break;
+      case ByteKind::kNamedEscape:
+        out += '\\';
+        out += kNamedLetterOf[b];
+        break;
+      case ByteKind::kHexEscape:
+        appendByteEscape(out, b);
+        break;
+      case ByteKind::kLeadOfTwo:
+      case ByteKind::kLeadOfThree:
+      case ByteKind::kLeadOfFour: {
+        const std::size_t length = sequenceLength(kind);
+        const char32_t codePoint = decode(bytes.substr(i), length);
+        if (codePoint == 0) {
+          appendByteEscape(out, b);
+          break;
+        }
+        if (isPrintable(codePoint)) {
+          out.append(bytes.data() + i, length);
+        } else {
+          appendCodePointEscape(out, codePoint);
+        }
+        i += length;
+        continue;
+      }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+std::string quote(std::string_view bytes) {
+  std::string out;
+  appendQuoted(out, bytes);
+  return out;
+}
+
+}  // namespace text
