@@ -1,2 +1,31 @@
 include(GNUInstallDirs)
+
 install(TARGETS tokenstamp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/tokenstamp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The file name is the command name: bash-completion loads it on demand the first time the
+# command is completed.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME tokenstamp)
+
+# Debian package. The version is the project's: the program itself reports none.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tokenstamp)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "prints a clone URL with a token from the environment as its user name")
+set(CPACK_PACKAGE_DESCRIPTION
+    "tokenstamp is given the URL a repository was cloned from and the name of an environment\n\
+variable that holds an access token. It prints the URL with the token as its user name, so\n\
+that a later pipeline step can reach the repository over HTTP or HTTPS. The token never\n\
+appears on a command line.")
+set(CPACK_PACKAGE_CONTACT "tokenstamp maintainers <maintainers@tokenstamp.invalid>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The default build links the C++ runtime dynamically, so let dpkg-shlibdeps name it; a static
+# build gets an empty dependency list.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+include(CPack)

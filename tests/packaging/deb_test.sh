@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# CPack builds tokenstamp_<version>_<arch>.deb holding the program, its man page and its
+# completion, and the program runs from the unpacked package.
+set -uo pipefail
+cpack=$1 build=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || {
+  echo "FAIL: cpack exited with status $?"
+  cat "$work/cpack.log"
+  exit 1
+}
+
+arch=$(dpkg --print-architecture)
+deb=$work/out/tokenstamp_${version}_${arch}.deb
+if [[ ! -f $deb ]]; then
+  echo "FAIL: no $(basename "$deb"); cpack made:"
+  ls "$work/out"
+  exit 1
+fi
+
+fields=(Package tokenstamp Version "$version" Architecture "$arch")
+for ((i = 0; i < ${#fields[@]}; i += 2)); do
+  got=$(dpkg-deb -f "$deb" "${fields[i]}")
+  [[ $got == "${fields[i + 1]}" ]] || fail "${fields[i]} is '$got', not '${fields[i + 1]}'"
+done
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
+for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1 \
+  ./usr/share/bash-completion/completions/tokenstamp; do
+  grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
+done
+
+dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x exited with status $?"
+out=$(TS_DEB_TOKEN='s3cr3t/t0ken' "$work/root/usr/bin/tokenstamp" \
+  --clone-url https://git.example.com/team/repo.git --token-env TS_DEB_TOKEN)
+[[ $out == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] ||
+  fail "unpacked program printed '$out'"
+
+exit "$failed"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# `cmake --install` lays out the program, its man page and its completion under a prefix.
+set -uo pipefail
+cmake=$1 build=$2 source=$3
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+"$cmake" --install "$build" --prefix "$root" >/dev/null || {
+  echo "FAIL: cmake --install exited with status $?"
+  exit 1
+}
+
+[[ -x $root/bin/tokenstamp ]] || fail "bin/tokenstamp is missing or not executable"
+cmp -s "$source/man/tokenstamp.1" "$root/share/man/man1/tokenstamp.1" ||
+  fail "share/man/man1/tokenstamp.1 is missing or differs from the source"
+cmp -s "$source/completion/tokenstamp.bash" "$root/share/bash-completion/completions/tokenstamp" ||
+  fail "share/bash-completion/completions/tokenstamp is missing or differs from the source"
+
+unexpected=$(cd "$root" && find . -type f ! -path ./bin/tokenstamp \
+  ! -path ./share/man/man1/tokenstamp.1 ! -path ./share/bash-completion/completions/tokenstamp)
+[[ -z $unexpected ]] || fail "unexpected files installed:"$'\n'"$unexpected"
+
+out=$(TS_INSTALL_TOKEN=abc "$root/bin/tokenstamp" --clone-url https://git.example.com/r.git \
+  --token-env TS_INSTALL_TOKEN)
+[[ $out == https://abc@git.example.com/r.git ]] || fail "installed program printed '$out'"
+
+exit "$failed"
