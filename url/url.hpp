@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,8 @@
 namespace url {
 
 struct UserInfo {
-  std::string username;  // decoded
-  std::string password;  // decoded
+  std::string username{};  // decoded
+  std::string password{};  // decoded
   bool hasPassword = false;
 };
 
@@ -19,12 +20,12 @@ struct ParsedUrl {
   std::string scheme;  // lower case; empty when there is none
   std::string opaque;  // text after "scheme:" that does not begin with "/"
   std::optional<UserInfo> user;
-  std::string host;  // decoded, with the port and the brackets of an IP literal
-  std::string path;  // decoded
-  std::string rawPath;  // as written
+  std::string host;         // decoded, with the port and the brackets of an IP literal
+  std::string path;         // decoded
+  std::string rawPath;      // as written
   bool forceQuery = false;  // the URL ended in a lone "?"
-  std::string rawQuery;  // as written, never decoded
-  std::string fragment;  // decoded
+  std::string rawQuery;     // as written, never decoded
+  std::string fragment;     // decoded
   std::string rawFragment;  // as written
 };
 

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "table.hpp"
+#include "tokenstamp.hpp"
+
+namespace {
+
+constexpr std::string_view kSchemeError = "URL scheme is not http(s)";
+
+struct Row {
+  const char* name;
+  std::string_view token;
+  std::string_view cloneUrl;
+  std::string_view expected;  // the rewritten URL or the exact error text
+};
+
+std::string outcome(const text::Result<std::string>& result) {
+  return result.ok() ? result.value() : result.error().message;
+}
+
+const Row kAccepted[] = {
+    {"https", "s3cr3t", "https://git.example.com/team/repo.git",
+     "https://s3cr3t@git.example.com/team/repo.git"},
+    {"http", "s3cr3t", "http://git.example.com/repo", "http://s3cr3t@git.example.com/repo"},
+    {"scheme in capitals comes out lowered", "t", "HTTPS://h/r", "https://t@h/r"},
+    {"scheme in mixed case comes out lowered", "t", "HtTp://h", "http://t@h"},
+    {"user name and password are dropped", "t", "https://old:pw@h/r", "https://t@h/r"},
+    {"user name alone is dropped", "t", "https://old@h/r", "https://t@h/r"},
+    {"empty password is dropped", "t", "https://old:@h/r", "https://t@h/r"},
+    {"token is percent-encoded", "a:b@c/d e", "https://h/", "https://a%3Ab%40c%2Fd%20e@h/"},
+    {"opaque URL has no token", "t", "https:h/r?q#f", "https:h/r?q#f"},
+    {"nothing after the colon", "t", "https:", "https://t@"},
+    {"two slashes only", "t", "http://", "http://t@"},
+    {"single slash has no host", "t", "https:/path", "https://t@/path"},
+};
+
+const Row kRefused[] = {
+    {"ssh", "t", "ssh://git@host/repo", kSchemeError},
+    {"git", "t", "git://host/repo", kSchemeError},
+    {"file", "t", "file:///srv/repo", kSchemeError},
+    {"scheme that only begins with https", "t", "httpss://h/", kSchemeError},
+    {"empty text", "t", "", kSchemeError},
+    {"text without colon", "t", "host/repo", kSchemeError},
+    {"two slashes without a scheme", "t", "//h/repo", kSchemeError},
+    {"three slashes without a scheme", "t", "///h:x/p", kSchemeError},
+    {"parse error comes before the scheme check", "t", "ssh://h:x/",
+     R"(parse "ssh://h:x/": invalid port ":x" after host)"},
+    {"address without scheme is a parse error", "t", "git@host:path",
+     R"(parse "git@host:path": first path segment in URL cannot contain colon)"},
+    {"leading blank is a parse error", "t", " https://h/",
+     R"(parse " https://h/": first path segment in URL cannot contain colon)"},
+    {"trailing line feed", "t", "https://h/r\n",
+     R"(parse "https://h/r\n": url: invalid control character in URL)"},
+    {"authority without a scheme is still checked", "t", "//h:x/p",
+     R"(parse "//h:x/p": invalid port ":x" after host)"},
+    {"password hidden in the error", "t", "https://u:pw@h:x/",
+     R"(parse "https://u:xxxxx@h:x/": invalid port ":x" after host)"},
+};
+
+class InsertToken : public testing::TestWithParam<Row> {};
+
+TEST_P(InsertToken, RewritesOrRefusesTheCloneUrl) {
+  const Row& row = GetParam();
+  EXPECT_EQ(outcome(tokenstamp::insertToken(row.token, row.cloneUrl)), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepted, InsertToken, testing::ValuesIn(kAccepted), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Refused, InsertToken, testing::ValuesIn(kRefused), table::RowName{});
+
+}  // namespace

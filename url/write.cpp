@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "url/charset.hpp"
+#include "url/url.hpp"
+
+namespace url {
+namespace {
+
+// An escape takes three bytes for one; sizing for that up front keeps writing to one allocation.
+constexpr std::size_t kEscapeWidth = 3;
+
+void appendEncoded(std::string& out, std::string_view text, const CharSet& keep) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  for (const char c : text) {
+    if (inSet(keep, c)) {
+      out.push_back(c);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back('%');
+    out.push_back(kHex[byte >> 4U]);
+    out.push_back(kHex[byte & 0x0FU]);
+  }
+}
+
+bool allIn(std::string_view text, const CharSet& set) {
+  return std::all_of(text.begin(), text.end(), [&set](char c) { return inSet(set, c); });
+}
+
+// Text that is already validly escaped goes back as the user wrote it, escapes in their own case;
+// anything else is rebuilt from the decoded form.
+void appendPathLike(std::string& out, std::string_view raw, std::string_view decoded,
+                    const CharSet& valid, const CharSet& keep) {
+  if (!raw.empty() && allIn(raw, valid)) {
+    out += raw;
+  } else {
+    appendEncoded(out, decoded, keep);
+  }
+}
+
+std::size_t worstCaseSize(const ParsedUrl& parsed) {
+  std::size_t size = parsed.scheme.size() + 1 + parsed.opaque.size() + 2 + 1 + 1 +
+                     parsed.rawQuery.size() + 1 + kEscapeWidth * parsed.host.size() +
+                     std::max(parsed.rawPath.size(), kEscapeWidth * parsed.path.size()) +
+                     std::max(parsed.rawFragment.size(), kEscapeWidth * parsed.fragment.size());
+  if (parsed.user) {
+    size += kEscapeWidth * parsed.user->username.size();
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string writeUrl(const ParsedUrl& parsed) {
+  std::string out;
+  out.reserve(worstCaseSize(parsed));
+  out += parsed.scheme;
+  out += ':';
+  if (!parsed.opaque.empty()) {
+    // An opaque URL has no place for user information, so the token is left out.
+    out += parsed.opaque;
+  } else {
+    out += "//";
+    if (parsed.user) {
+      // The password is never written: the token alone is the credential.
+      appendEncoded(out, parsed.user->username, kUserNameSet);
+      out += '@';
+    }
+    appendEncoded(out, parsed.host, kHostSet);
+    appendPathLike(out, parsed.rawPath, parsed.path, kPathValid, kPathSet);
+  }
+  if (parsed.forceQuery || !parsed.rawQuery.empty()) {
+    out += '?';
+    out += parsed.rawQuery;
+  }
+  if (!parsed.fragment.empty()) {
+    out += '#';
+    appendPathLike(out, parsed.rawFragment, parsed.fragment, kFragmentValid, kFragmentSet);
+  }
+  return out;
+}
+
+}  // namespace url
