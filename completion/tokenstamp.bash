@@ -57,17 +57,17 @@ _tokenstamp() {
         elif [[ $state == options && ($word == help || $word == h) ]]; then
           state=help
         else
-          state=done
+          state=finished
         fi
         ;;
       positional)
         if [[ $word == help || $word == h ]]; then
           state=help
         else
-          state=done
+          state=finished
         fi
         ;;
-      topic) state=done ;;
+      topic) state=finished ;;
     esac
   done
 
