@@ -1,0 +1,153 @@
+#include "cmdline/app.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "cmdline/flow.hpp"
+#include "cmdline/help.hpp"
+#include "cmdline/parser.hpp"
+#include "text/output.hpp"
+#include "text/quote.hpp"
+
+namespace cmdline {
+namespace {
+
+constexpr std::string_view kDefaultUsage = "A new cli application";
+constexpr std::string_view kHelpName = "help";
+constexpr std::string_view kHelpAlias = "h";
+constexpr std::string_view kHelpCommandUsage = "Shows a list of commands or help for one command";
+constexpr std::string_view kHelpCommandArgs = "[command]";
+constexpr std::string_view kHelpOptionUsage = "show help";
+
+OptionDef helpOption() {
+  return OptionDef{.names = {kHelpName, kHelpAlias},
+                   .kind = OptionKind::Switch,
+                   .usage = kHelpOptionUsage,
+                   .required = false};
+}
+
+const OptionState* findState(const Context& ctx, std::string_view name) {
+  const std::optional<NameRef> ref = findOption(ctx.options, name);
+  if (!ref || ref->option >= ctx.parsed.states.size()) {
+    return nullptr;
+  }
+  return &ctx.parsed.states[ref->option];
+}
+
+// One level of the run flow. `levelArgs` starts with the word that selected the level (the
+// program name at the top), which is never parsed.
+text::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs) {
+  const std::span<const std::string_view> toParse =
+      levelArgs.empty() ? levelArgs : levelArgs.subspan(1);
+  text::Result<ParseResult> parsed = parseArguments(ctx.options, toParse);
+  if (!parsed.ok()) {
+    reportUsageError(ctx, parsed.error());
+    return parsed.error();
+  }
+  ctx.parsed = std::move(parsed.value());
+
+  if (ctx.flag(kHelpName)) {
+    return helpAction(ctx);
+  }
+
+  if (text::Status missing = checkRequiredOptions(ctx.options, ctx.parsed)) {
+    // The screen explains what is missing; a topic the help cannot match must not hide that.
+    (void)helpAction(ctx);
+    return missing;
+  }
+
+  const std::span<const CommandDef> commands =
+      ctx.command != nullptr ? std::span<const CommandDef>(ctx.command->commands)
+                             : std::span<const CommandDef>(ctx.app->commands);
+  const std::span<const std::string_view> args = ctx.args();
+  if (!args.empty()) {
+    if (const CommandDef* command = findCommand(commands, args.front())) {
+      Context sub{.app = ctx.app, .command = command, .parent = &ctx, .options = command->options};
+      return runLevel(sub, args);
+    }
+  }
+
+  const Action action = ctx.command != nullptr ? ctx.command->action : ctx.app->action;
+  if (action == nullptr) {
+    return std::nullopt;
+  }
+  return applyExitStatus(action(ctx));
+}
+
+}  // namespace
+
+std::string_view Context::value(std::string_view name) const {
+  const OptionState* state = findState(*this, name);
+  return state != nullptr ? state->value : std::string_view{};
+}
+
+bool Context::isSet(std::string_view name) const {
+  const OptionState* state = findState(*this, name);
+  return state != nullptr && state->given();
+}
+
+bool Context::flag(std::string_view name) const {
+  const OptionState* state = findState(*this, name);
+  return state != nullptr && state->on;
+}
+
+std::span<const std::string_view> Context::args() const {
+  return parsed.positional;
+}
+
+void setUpApplication(AppDef& app) {
+  if (app.usage.empty()) {
+    app.usage = kDefaultUsage;
+  }
+  app.commands.push_back(CommandDef{.name = kHelpName,
+                                    .aliases = {kHelpAlias},
+                                    .usage = kHelpCommandUsage,
+                                    .argsUsage = kHelpCommandArgs,
+                                    .options = {helpOption()},
+                                    .commands = {},
+                                    .action = helpAction});
+  app.options.push_back(helpOption());
+}
+
+text::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed) {
+  std::string missing;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const bool given = i < parsed.states.size() && parsed.states[i].given();
+    if (!options[i].required || given || options[i].names.empty()) {
+      continue;
+    }
+    if (count++ > 0) {
+      missing.append(", ");
+    }
+    missing.append(options[i].names.front());
+  }
+  if (count == 0) {
+    return std::nullopt;
+  }
+  std::string message = count == 1 ? "Required flag " : "Required flags ";
+  text::appendQuoted(message, missing);
+  message.append(" not set");
+  return text::Error{.message = std::move(message)};
+}
+
+text::Status applyExitStatus(text::Status result) {
+  if (!result || !result->exitCoded()) {
+    return result;
+  }
+  if (!result->message.empty()) {
+    std::string line = std::move(result->message);
+    line.push_back('\n');
+    text::writeAll(text::kStderr, line);
+  }
+  std::_Exit(result->exitStatus);
+}
+
+text::Status runApplication(AppDef app, std::span<const std::string_view> argv) {
+  setUpApplication(app);
+  Context ctx{.app = &app, .command = nullptr, .parent = nullptr, .options = app.options};
+  return runLevel(ctx, argv);
+}
+
+}  // namespace cmdline

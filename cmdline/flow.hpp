@@ -1,0 +1,21 @@
+#pragma once
+
+#include <span>
+
+#include "cmdline/app.hpp"
+#include "text/error.hpp"
+
+namespace cmdline {
+
+// The application as the run flow needs it: default usage text, the help command appended to the
+// commands and the help option to the options.
+void setUpApplication(AppDef& app);
+
+// The missing-options error naming every required option not given, in option-list order.
+text::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed);
+
+// Passes `result` on, unless it is an exit-coded error: then its text goes to standard error and
+// the process ends with its status.
+text::Status applyExitStatus(text::Status result);
+
+}  // namespace cmdline

@@ -1,0 +1,254 @@
+#include "cmdline/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture.hpp"
+#include "cmdline/flow.hpp"
+#include "cmdline/screens.hpp"
+#include "fixture.hpp"
+#include "table.hpp"
+#include "text/output.hpp"
+
+namespace {
+
+using cmdline::OptionDef;
+using cmdline::OptionKind;
+using cmdline::ParseResult;
+
+struct RequiredRow {
+  const char* name;
+  std::vector<OptionDef> options;
+  std::vector<bool> given;
+  std::optional<std::string> message;
+};
+
+// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+void PrintTo(const RequiredRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+OptionDef required(std::string_view name) {
+  return {.names = {name}, .kind = OptionKind::Text, .usage = "", .required = true};
+}
+
+const OptionDef kHelp{.names = {"help", "h"}, .kind = OptionKind::Switch, .usage = ""};
+
+const RequiredRow kRequiredRows[] = {
+    {"both missing",
+     {required("clone-url"), required("token-env"), kHelp},
+     {false, false, false},
+     R"(Required flags "clone-url, token-env" not set)"},
+    {"first missing",
+     {required("clone-url"), required("token-env"), kHelp},
+     {false, true, true},
+     R"(Required flag "clone-url" not set)"},
+    {"second missing",
+     {required("clone-url"), required("token-env"), kHelp},
+     {true, false, false},
+     R"(Required flag "token-env" not set)"},
+    {"all given", {required("clone-url"), required("token-env"), kHelp}, {true, true, false}, {}},
+    {"optional options are never missing", {kHelp}, {false}, {}},
+    {"three joined in list order",
+     {required("a"), kHelp, required("b"), required("c")},
+     {false, false, false, false},
+     R"(Required flags "a, b, c" not set)"},
+    {"names are quoted", {required("a\"b")}, {false}, R"(Required flag "a\"b" not set)"},
+};
+
+class RequiredOptions : public testing::TestWithParam<RequiredRow> {};
+
+TEST_P(RequiredOptions, NamesEveryMissingOption) {
+  const RequiredRow& row = GetParam();
+  ParseResult parsed;
+  for (const bool given : row.given) {
+    // An empty value still counts: only the occurrence matters.
+    parsed.states.push_back({.value = "", .on = false, .namesUsed = given ? 1U : 0U});
+  }
+  const text::Status status = cmdline::checkRequiredOptions(row.options, parsed);
+  ASSERT_EQ(status.has_value(), row.message.has_value());
+  if (status) {
+    EXPECT_EQ(status->message, *row.message);
+    EXPECT_EQ(status->exitStatus, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RequiredOptions, testing::ValuesIn(kRequiredRows), table::RowName{});
+
+// What the action saw, recorded because an action is a plain function pointer.
+struct Seen {
+  bool called = false;
+  std::string cloneUrl{};
+  bool tokenEnvSet = false;
+  bool helpGiven = false;
+  std::vector<std::string> args{};
+  bool topLevel = false;
+
+  bool operator==(const Seen&) const = default;
+};
+
+Seen seen;
+
+text::Status record(const cmdline::Context& ctx) {
+  seen = Seen{.called = true,
+              .cloneUrl = std::string(ctx.value("clone-url")),
+              .tokenEnvSet = ctx.isSet("token-env"),
+              .helpGiven = ctx.isSet("h"),
+              .args = {ctx.args().begin(), ctx.args().end()},
+              .topLevel = ctx.parent == nullptr && ctx.command == nullptr};
+  return std::nullopt;
+}
+
+text::Status failing(const cmdline::Context& /*ctx*/) {
+  return text::Error{.message = "boom"};
+}
+
+struct FlowRow {
+  const char* name;
+  std::vector<std::string_view> argv;
+  std::string out;
+  std::optional<std::string> error{};
+  Seen seen{};  // the default: the action did not run
+  cmdline::Action action = record;
+};
+
+// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+void PrintTo(const FlowRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+std::string usageReport(std::string_view message, std::string_view screen) {
+  return "Incorrect Usage: " + std::string(message) + "\n\n" + std::string(screen);
+}
+
+const std::string kApp(screens::kApp);
+const std::string kHelpCommand(screens::kHelpCommand);
+const std::string kBothMissing = R"(Required flags "clone-url, token-env" not set)";
+
+Seen ran(std::string cloneUrl, std::vector<std::string> args = {}, bool helpGiven = false) {
+  return {.called = true,
+          .cloneUrl = std::move(cloneUrl),
+          .tokenEnvSet = true,
+          .helpGiven = helpGiven,
+          .args = std::move(args),
+          .topLevel = true};
+}
+
+const FlowRow kFlowRows[] = {
+    {"no arguments", {"tokenstamp"}, kApp, kBothMissing},
+    {"empty argument vector", {}, kApp, kBothMissing},
+    {"program name is never parsed", {"--help"}, kApp, kBothMissing},
+    {"one option missing", {"p", "--token-env", "T"}, kApp, R"(Required flag "clone-url" not set)"},
+    {"both options run the action",
+     {"p", "--clone-url", "u", "--token-env", "T"},
+     "",
+     {},
+     ran("u")},
+    {"empty values satisfy the check", {"p", "--clone-url=", "--token-env="}, "", {}, ran("")},
+    {"other positional arguments reach the action",
+     {"p", "--clone-url", "u", "--token-env", "T", "extra", "-h"},
+     "",
+     {},
+     ran("u", {"extra", "-h"})},
+    {"action error returned unchanged",
+     {"p", "--clone-url", "u", "--token-env", "T"},
+     "",
+     "boom",
+     {},
+     failing},
+    {"help option switched off reaches the action under either name",
+     {"p", "--clone-url", "u", "--token-env", "T", "--help=0"},
+     "",
+     {},
+     ran("u", {}, true)},
+    {"help option wins over missing options", {"p", "-h"}, kApp, {}},
+    {"help option with the options skips the action",
+     {"p", "--clone-url", "u", "--token-env", "T", "--help"},
+     kApp,
+     {}},
+    {"help option switched off", {"p", "--help=false"}, kApp, kBothMissing},
+    {"help option with topic help", {"p", "-h", "help"}, kHelpCommand, {}},
+    {"help option with unmatched topic", {"p", "-h", "x"}, "", "No help topic for 'x'"},
+    {"usage error wins over help option",
+     {"p", "-h", "--nope"},
+     usageReport("flag provided but not defined: -nope", screens::kApp),
+     "flag provided but not defined: -nope"},
+    {"help command without the options", {"p", "help"}, kHelpCommand, kBothMissing},
+    {"help command with one option",
+     {"p", "--clone-url", "u", "h"},
+     kHelpCommand,
+     R"(Required flag "token-env" not set)"},
+    {"empty first positional gives the application screen",
+     {"p", "--clone-url", "u", ""},
+     kApp,
+     R"(Required flag "token-env" not set)"},
+    {"word before the options",
+     {"p", "word", "--clone-url", "u", "--token-env", "T"},
+     "",
+     kBothMissing},
+    {"help command", {"p", "--clone-url", "u", "--token-env", "T", "help"}, kApp, {}},
+    {"help command with topic",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "h"},
+     kHelpCommand,
+     {}},
+    {"help command with help option",
+     {"p", "--clone-url", "u", "--token-env", "T", "h", "-h"},
+     kApp,
+     {}},
+    {"help command with help option and topic",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "--help", "help"},
+     kHelpCommand,
+     {}},
+    {"help command rejects the application's options",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "--clone-url", "v"},
+     usageReport("flag provided but not defined: -clone-url", screens::kHelpCommand),
+     "flag provided but not defined: -clone-url"},
+    {"help command usage error shown with the help command screen for the alias too",
+     {"p", "--clone-url", "u", "--token-env", "T", "h", "-h", "--help"},
+     usageReport("Cannot use two forms of the same flag: h help", screens::kHelpCommand),
+     "Cannot use two forms of the same flag: h help"},
+};
+
+class RunFlow : public testing::TestWithParam<FlowRow> {};
+
+TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
+  const FlowRow& row = GetParam();
+  seen = Seen{};
+  text::Status status;
+  const std::string out = capture::written(text::kStdout, [&] {
+    status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
+  });
+  EXPECT_EQ(out, row.out);
+  EXPECT_EQ(status ? std::optional<std::string>(status->message) : std::nullopt, row.error);
+  EXPECT_EQ(seen, row.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunFlow, testing::ValuesIn(kFlowRows), table::RowName{});
+
+TEST(ExitStatusDeathTest, UnmatchedTopicAfterHelpCommandEndsTheProcess) {
+  const std::vector<std::string_view> argv = {"p", "--clone-url", "u",   "--token-env",
+                                              "T", "help",        "nope"};
+  EXPECT_EXIT((void)cmdline::runApplication(fixture::declaredApp(record), argv),
+              testing::ExitedWithCode(3), "^No help topic for 'nope'\n$");
+}
+
+TEST(ExitStatusDeathTest, EmptyTextEndsTheProcessSilently) {
+  EXPECT_EXIT((void)cmdline::applyExitStatus(text::Error{.message = "", .exitStatus = 4}),
+              testing::ExitedWithCode(4), "^$");
+}
+
+TEST(ExitStatus, OrdinaryResultsPassUnchanged) {
+  EXPECT_FALSE(cmdline::applyExitStatus(std::nullopt).has_value());
+  const text::Status passed = cmdline::applyExitStatus(text::Error{.message = "plain"});
+  ASSERT_TRUE(passed.has_value());
+  EXPECT_EQ(passed->message, "plain");
+}
+
+}  // namespace

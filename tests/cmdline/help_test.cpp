@@ -1,0 +1,192 @@
+#include "cmdline/help.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture.hpp"
+#include "cmdline/screens.hpp"
+#include "fixture.hpp"
+#include "table.hpp"
+#include "text/output.hpp"
+
+namespace {
+
+using cmdline::AppDef;
+using cmdline::CommandDef;
+using cmdline::OptionDef;
+using cmdline::OptionKind;
+
+TEST(Screens, ApplicationScreenIsComposedFromTheDefinition) {
+  EXPECT_EQ(cmdline::appHelpScreen(fixture::completedApp()), screens::kApp);
+}
+
+TEST(Screens, HelpCommandScreenIsComposedFromTheDefinition) {
+  const AppDef app = fixture::completedApp();
+  ASSERT_EQ(app.commands.size(), 1U);
+  EXPECT_EQ(cmdline::commandHelpScreen(app, app.commands.front()), screens::kHelpCommand);
+}
+
+// Another definition moves every computed column, so a screen pasted in whole would show here.
+AppDef otherApp() {
+  AppDef app;
+  app.name = "tool";
+  app.usage = "Does things";
+  app.options = {
+      {.names = {"output", "o"}, .kind = OptionKind::Text, .usage = "where to write"},
+      {.names = {"v"}, .kind = OptionKind::Switch, .usage = "talk more"},
+  };
+  app.commands = {
+      {.name = "stamp",
+       .aliases = {"s", "st"},
+       .usage = "Stamps",
+       .options = {{.names = {"force", "f"}, .kind = OptionKind::Switch, .usage = "overwrite"}}}};
+  cmdline::setUpApplication(app);
+  return app;
+}
+
+TEST(Screens, ColumnsFollowTheWidestNames) {
+  EXPECT_EQ(cmdline::appHelpScreen(otherApp()),
+            "NAME:\n"
+            "   tool - Does things\n"
+            "\n"
+            "USAGE:\n"
+            "   tool [global options] command [command options] \n"
+            "\n"
+            "COMMANDS:\n"
+            "   stamp, s, st  Stamps\n"
+            "   help, h       Shows a list of commands or help for one command\n"
+            "\n"
+            "GLOBAL OPTIONS:\n"
+            "   --output value, -o value  where to write\n"
+            "   -v                        talk more\n"
+            "   --help, -h                show help\n");
+}
+
+TEST(Screens, CommandWithoutArgumentSynopsis) {
+  const AppDef app = otherApp();
+  EXPECT_EQ(cmdline::commandHelpScreen(app, app.commands.front()),
+            "NAME:\n"
+            "   tool stamp - Stamps\n"
+            "\n"
+            "USAGE:\n"
+            "   tool stamp [command options]\n"
+            "\n"
+            "OPTIONS:\n"
+            "   --force, -f  overwrite\n");
+}
+
+// A level's context with `positional` left over and no option given.
+cmdline::Context contextWith(const AppDef& app, const CommandDef* command,
+                             std::span<const std::string_view> positional) {
+  cmdline::Context ctx{.app = &app, .command = command, .parent = nullptr};
+  ctx.options = command != nullptr ? std::span<const OptionDef>(command->options)
+                                   : std::span<const OptionDef>(app.options);
+  ctx.parsed.states.resize(ctx.options.size());
+  ctx.parsed.positional = positional;
+  return ctx;
+}
+
+struct TopicRow {
+  const char* name;
+  std::vector<std::string_view> positional;
+  std::string_view out;
+  std::string error;  // empty: success
+};
+
+// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+void PrintTo(const TopicRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+const TopicRow kTopicRows[] = {
+    {"no topic", {}, screens::kApp, ""},
+    {"empty topic counts as none", {"", "help"}, screens::kApp, ""},
+    {"help", {"help"}, screens::kHelpCommand, ""},
+    {"alias", {"h", "ignored"}, screens::kHelpCommand, ""},
+    {"letter case matters", {"HELP"}, "", "No help topic for 'HELP'"},
+    {"unknown topic shown unchanged", {"a'b c"}, "", "No help topic for 'a'b c'"},
+};
+
+class HelpAction : public testing::TestWithParam<TopicRow> {};
+
+TEST_P(HelpAction, PicksTheScreenOfTheFirstPositionalArgument) {
+  const TopicRow& row = GetParam();
+  const AppDef app = fixture::completedApp();
+  // The topic is looked up among the application's commands at either level.
+  for (const CommandDef* command : {static_cast<const CommandDef*>(nullptr), &app.commands[0]}) {
+    SCOPED_TRACE(command == nullptr ? "application level" : "help command level");
+    const cmdline::Context ctx = contextWith(app, command, row.positional);
+    text::Status status;
+    const std::string out =
+        capture::written(text::kStdout, [&] { status = cmdline::helpAction(ctx); });
+    EXPECT_EQ(out, row.out);
+    if (row.error.empty()) {
+      EXPECT_FALSE(status.has_value());
+    } else {
+      ASSERT_TRUE(status.has_value());
+      EXPECT_EQ(status->message, row.error);
+      EXPECT_EQ(status->exitStatus, 3);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelpAction, testing::ValuesIn(kTopicRows), table::RowName{});
+
+TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
+  const AppDef app = fixture::completedApp();
+  const cmdline::Context ctx = contextWith(app, nullptr, {});
+  const std::string out = capture::written(text::kStdout, [&] {
+    cmdline::reportUsageError(ctx, text::Error{.message = "flag needs an argument: -clone-url"});
+  });
+  EXPECT_EQ(out,
+            "Incorrect Usage: flag needs an argument: -clone-url\n\n" + std::string(screens::kApp));
+}
+
+TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
+  const AppDef app = fixture::completedApp();
+  const cmdline::Context ctx = contextWith(app, &app.commands[0], {});
+  const std::string out = capture::written(text::kStdout, [&] {
+    cmdline::reportUsageError(ctx, text::Error{.message = "flag provided but not defined: -x"});
+  });
+  EXPECT_EQ(out, "Incorrect Usage: flag provided but not defined: -x\n\n" +
+                     std::string(screens::kHelpCommand));
+}
+
+struct FailureRow {
+  const char* name;
+  int fd;
+  int errorNumber;
+  std::string_view expected;
+};
+
+// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+void PrintTo(const FailureRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+const FailureRow kFailureRows[] = {
+    {"closed descriptor", 1, EBADF,
+     R"(write error {op: "write", fd: 1, errno: EBADF, text: "Bad file descriptor"})"},
+    {"broken pipe", 1, EPIPE,
+     R"(write error {op: "write", fd: 1, errno: EPIPE, text: "Broken pipe"})"},
+    {"disk full", 7, ENOSPC,
+     R"(write error {op: "write", fd: 7, errno: ENOSPC, text: "No space left on device"})"},
+};
+
+class WriteFailure : public testing::TestWithParam<FailureRow> {};
+
+TEST_P(WriteFailure, NamesOperationDescriptorAndError) {
+  const FailureRow& row = GetParam();
+  EXPECT_EQ(cmdline::describeWriteFailure(row.fd, row.errorNumber), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteFailure, testing::ValuesIn(kFailureRows), table::RowName{});
+
+}  // namespace
