@@ -7,18 +7,18 @@
 #   bench/process.sh [--quick] [path/to/tokenstamp]     (default: build/bench/tokenstamp)
 #
 # Wall times come from hyperfine. It runs one command's batch after another, so the script runs
-# several rounds and rotates the order of the commands in each; the medians are taken over every
+# many short rounds and rotates the order of the commands in each; the medians are taken over every
 # run of every round, which spreads slow phases of the machine over all commands alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=12
-runs=250
-warmup=50
+rounds=150
+runs=20
+warmup=3
 if [[ "${1:-}" == "--quick" ]]; then
   rounds=2
-  runs=20
-  warmup=5
+  runs=10
+  warmup=2
   shift
 fi
 tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
@@ -29,7 +29,12 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -static -o "$work/minimal" bench/minimal.c
+# Both programs start from copies made the same way: how a file came into the page cache (written by
+# a linker in pieces or copied whole) changes how fast it can be mapped, by more than the gap measured.
+cc -O2 -static -o "$work/minimal.built" bench/minimal.c
+cp "$work/minimal.built" "$work/minimal"
+cp "$tokenstamp" "$work/tokenstamp"
+tokenstamp="$work/tokenstamp"
 
 export GIT_TOKEN=ghs_16C7e42F292c6912E7710c838347Ae178B4a
 cloneUrl=https://git.example.com/team/repo.git
@@ -61,7 +66,8 @@ for ((round = 0; round < rounds; ++round)); do
     order+=("${commands[(k + round) % ${#commands[@]}]}")
   done
   hyperfine -N --style none --warmup "$warmup" --runs "$runs" \
-    --export-json "$work/round-$round.json" "${order[@]}" >/dev/null
+    --export-json "$work/round-$round.json" "${order[@]}" >/dev/null 2>"$work/hyperfine.err" ||
+    { cat "$work/hyperfine.err" >&2; exit 1; }
 done
 
 # Median wall time in microseconds of one command over all rounds.
