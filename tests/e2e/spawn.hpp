@@ -22,9 +22,9 @@ enum class Stdout {
 };
 
 struct Invocation {
-  std::vector<std::string> argv;  // exactly as the process receives it, program name first
-  std::vector<std::string> env;   // raw entries, passed unchanged; no inherited variables
-  bool mergeStreams = false;      // standard error goes into `out` as well
+  std::vector<std::string> argv{};  // exactly as the process receives it, program name first
+  std::vector<std::string> env{};   // raw entries, passed unchanged; no inherited variables
+  bool mergeStreams = false;        // standard error goes into `out` as well
   Stdout stdoutMode = Stdout::Captured;
 };
 
