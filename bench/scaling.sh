@@ -29,7 +29,7 @@ trap 'rm -rf "$work"' EXIT
 
 # `length` bytes of `unit` repeated.
 repeat() {
-  local unit=$1 length=$2 out=$1
+  local length=$2 out=$1
   while ((${#out} < length)); do out+=$out; done
   printf '%s' "${out:0:length}"
 }
