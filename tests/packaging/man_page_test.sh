@@ -16,18 +16,19 @@ report=$(groff -man -ww -z "$page" 2>&1) || fail "groff exited with status $?"
 report=$(mandoc -Tlint -W warning "$page" 2>&1)
 [[ -z $report ]] || fail "mandoc warns:"$'\n'"$report"
 
-# Option names as the man page source writes them, with escaped hyphens.
-help=$("$program" --help)
-mapfile -t options < <(grep -oE -- '--?[a-z][a-z-]*' <<<"$help" | sort -u)
-((${#options[@]} > 0)) || fail "no option found in the help screen"
-for option in "${options[@]}"; do
-  grep -qF -- "${option//-/\\-}" "$page" || fail "option $option is not in the man page"
-done
-
-rendered=$(groff -man -Tutf8 "$page" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g')
+rendered=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
 for section in SYNOPSIS DESCRIPTION OPTIONS COMMANDS ENVIRONMENT 'EXIT STATUS' DIAGNOSTICS \
   SECURITY EXAMPLES; do
   grep -qx "$section" <<<"$rendered" || fail "section $section is missing"
+done
+
+# Each option of the help screen heads an entry of OPTIONS, alone or beside its other forms.
+described=$(awk '/^OPTIONS$/ { inside = 1; next } /^[A-Z]/ { inside = 0 } inside' <<<"$rendered")
+mapfile -t options < <("$program" --help | grep -oE -- '--?[a-z][a-z-]*' | sort -u)
+((${#options[@]} > 0)) || fail "no option found in the help screen"
+for option in "${options[@]}"; do
+  grep -qE -- "^ +([^ ]+, )*$option(,| |\$)" <<<"$described" ||
+    fail "option $option has no entry under OPTIONS"
 done
 
 exit "$failed"
