@@ -78,10 +78,12 @@ median() {
     | . * 1e6' "$work"/round-*.json
 }
 
+# Process start-up in the system library walks the whole environment, so every count depends on its
+# size; the caller's environment is kept, as a pipeline step would have one, and its size printed.
 instructions() {
   rm -f "$work"/callgrind.out.*
-  valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/callgrind.out.%p" "$@" \
-    >/dev/null 2>"$work/callgrind.err"
+  valgrind --tool=callgrind --trace-children=yes \
+    --callgrind-out-file="$work/callgrind.out.%p" "$@" >/dev/null 2>"$work/callgrind.err"
   cat "$work"/callgrind.out.* | awk '/^totals:/ { sum += $2 } END { print sum }'
 }
 
@@ -99,6 +101,7 @@ for i in "${!names[@]}"; do
 done
 
 echo "runs per command: $((rounds * runs)) in $rounds rotating rounds"
+echo "environment: $(env | wc -l) entries"
 printf '%-12s %14s %12s %14s %14s\n' command "median (us)" "/ minimal" instructions "peak RSS (KiB)"
 for name in "${names[@]}"; do
   printf '%-12s %14.1f %12.3f %14d %14d\n' "$name" "${med[$name]}" \
@@ -110,5 +113,6 @@ printf 'tokenstamp / minimal static program: %.3f (target <= 1.10)\n' \
 printf 'tokenstamp / /bin/true:               %.3f (target < 1)\n' \
   "$(jq -n "${med[tokenstamp]} / ${med[true]}")"
 printf 'tokenstamp / shell and sed:           %.3f\n' "$(jq -n "${med[tokenstamp]} / ${med[sed]}")"
-printf 'tokenstamp instructions:              %d (target <= 60000)\n' "${ins[tokenstamp]}"
+printf 'tokenstamp instructions:              %d, %d above the minimal static program (target <= 60000)\n' \
+  "${ins[tokenstamp]}" "$((ins[tokenstamp] - ins[minimal]))"
 printf 'tokenstamp peak RSS:                  %d KiB (target <= 1024)\n' "${rss[tokenstamp]}"
