@@ -1,0 +1,146 @@
+// insertToken on arbitrary token and clone-URL bytes. The input is the token, a NUL byte, and the
+// clone URL; without a NUL byte the whole input is the clone URL and the token is fixed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "redact.hpp"
+#include "tokenstamp.hpp"
+#include "unquote.hpp"
+#include "url/url.hpp"
+
+namespace {
+
+void require(bool holds) {
+  if (!holds) {
+    std::abort();
+  }
+}
+
+bool isKnownReason(std::string_view reason) {
+  constexpr std::string_view kExact[] = {
+      "missing protocol scheme",
+      "first path segment in URL cannot contain colon",
+      "missing ']' in host",
+  };
+  for (const std::string_view exact : kExact) {
+    if (reason == exact) {
+      return true;
+    }
+  }
+  // These two carry the parser's own prefix, whose wording is not fixed here.
+  if (reason.ends_with("invalid control character in URL") ||
+      reason.ends_with("invalid userinfo")) {
+    return true;
+  }
+  const auto quotedBetween = [reason](std::string_view head, std::string_view tail) {
+    if (!reason.starts_with(head) || !reason.ends_with(tail)) {
+      return false;
+    }
+    const fuzz::Unquoted q = fuzz::unquote(reason, head.size() - 1);
+    return q.wellFormed && q.end == reason.size() - tail.size() + 1;
+  };
+  return quotedBetween("invalid port \"", "\" after host") ||
+         quotedBetween("invalid character \"", "\" in host name") ||
+         quotedBetween("invalid URL escape \"", "\"");
+}
+
+void checkError(const text::Error& error, std::string_view cloneUrl) {
+  require(!error.exitCoded());
+  const text::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
+  if (error.message == "URL scheme is not http(s)") {
+    require(parsed.ok());
+    require(parsed.value().scheme != "http" && parsed.value().scheme != "https");
+    return;
+  }
+  require(!parsed.ok() && parsed.error().message == error.message);
+
+  constexpr std::string_view kHead = "parse ";
+  require(error.message.starts_with(kHead));
+  const fuzz::Unquoted input = fuzz::unquote(error.message, kHead.size());
+  require(input.wellFormed);
+  const std::string_view rest = std::string_view(error.message).substr(input.end);
+  require(rest.starts_with(": "));
+  require(isKnownReason(rest.substr(2)));
+
+  // The quoted input is the URL part or the whole clone URL, its password masked either way.
+  const std::string_view urlPart = cloneUrl.substr(0, cloneUrl.find('#'));
+  require(input.bytes == fuzz::redacted(urlPart, false) ||
+          input.bytes == fuzz::redacted(cloneUrl, true));
+}
+
+// A zone written with raw bytes from 80 up is accepted, but write URL escapes those bytes and
+// zone mode refuses an escape of such a byte: the rewritten URL cannot be parsed again. The rules
+// fix both halves, so that case is left out of the round trip.
+bool zoneHoldsRawHighBytes(const url::ParsedUrl& parsed) {
+  if (!parsed.host.starts_with('[')) {
+    return false;
+  }
+  const std::size_t zone = parsed.host.find('%');
+  if (zone == std::string::npos) {
+    return false;
+  }
+  for (std::size_t i = zone; i < parsed.host.size(); ++i) {
+    if (static_cast<unsigned char>(parsed.host[i]) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void checkRewritten(const std::string& rewritten, std::string_view token,
+                    std::string_view cloneUrl) {
+  for (const char c : rewritten) {
+    const auto b = static_cast<unsigned char>(c);
+    require(b >= 0x20 && b != 0x7F);
+  }
+  const text::Result<url::ParsedUrl> original = url::parseUrl(cloneUrl);
+  require(original.ok());
+  const url::ParsedUrl& before = original.value();
+  const std::string head = before.scheme + ":";
+  require(rewritten.starts_with(head));
+  if (!before.opaque.empty()) {
+    require(rewritten.substr(head.size()).starts_with(before.opaque));
+    return;
+  }
+  require(rewritten.substr(head.size()).starts_with("//"));
+  if (zoneHoldsRawHighBytes(before)) {
+    return;
+  }
+  const text::Result<url::ParsedUrl> again = url::parseUrl(rewritten);
+  require(again.ok());
+  const url::ParsedUrl& after = again.value();
+  require(after.scheme == before.scheme);
+  require(after.user.has_value() && after.user->username == token && !after.user->hasPassword);
+  require(after.host == before.host);
+  require(after.path == before.path);
+  require(after.rawQuery == before.rawQuery && after.forceQuery == before.forceQuery);
+  require(after.fragment == before.fragment);
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t nul = input.find('\0');
+  std::string_view token = "token";
+  std::string_view cloneUrl = input;
+  if (nul != std::string_view::npos && nul > 0) {
+    token = input.substr(0, nul);
+    cloneUrl = input.substr(nul + 1);
+  }
+
+  const text::Result<std::string> result = tokenstamp::insertToken(token, cloneUrl);
+  if (!result.ok()) {
+    checkError(result.error(), cloneUrl);
+    // No failure depends on the token, so none can reveal it.
+    const text::Result<std::string> other = tokenstamp::insertToken("other", cloneUrl);
+    require(!other.ok() && other.error().message == result.error().message);
+    return 0;
+  }
+  checkRewritten(result.value(), token, cloneUrl);
+  return 0;
+}
