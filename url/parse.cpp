@@ -63,8 +63,8 @@ bool acceptsEscape(std::string_view escape, char decoded, DecodeMode mode) {
 // and keeps every other byte, a plus sign included. Checking and decoding share the one pass: the
 // first fault ends it, so a partly decoded text is never handed out.
 text::Result<std::string> decodePercent(std::string_view text, DecodeMode mode) {
-  std::string decoded;
-  decoded.reserve(text.size());
+  std::string decoded(text.size(), '\0');
+  std::size_t length = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%') {
@@ -77,7 +77,7 @@ text::Result<std::string> decodePercent(std::string_view text, DecodeMode mode) 
       if (!acceptsEscape(escape, byte, mode)) {
         return quotedReason("invalid URL escape ", escape);
       }
-      decoded.push_back(byte);
+      decoded[length++] = byte;
       i += 2;
       continue;
     }
@@ -85,8 +85,9 @@ text::Result<std::string> decodePercent(std::string_view text, DecodeMode mode) 
         !inSet(kHostSet, c)) {
       return quotedReason("invalid character ", text.substr(i, 1), " in host name");
     }
-    decoded.push_back(c);
+    decoded[length++] = c;
   }
+  decoded.resize(length);
   return decoded;
 }
 

@@ -14,16 +14,21 @@ constexpr std::size_t kEscapeWidth = 3;
 
 void appendEncoded(std::string& out, std::string_view text, const CharSet& keep) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::size_t length = out.size();
+  out.resize(length + kEscapeWidth * text.size());
+  char* dst = out.data();
   for (const char c : text) {
     if (inSet(keep, c)) {
-      out.push_back(c);
+      dst[length++] = c;
       continue;
     }
     const auto byte = static_cast<unsigned char>(c);
-    out.push_back('%');
-    out.push_back(kHex[byte >> 4U]);
-    out.push_back(kHex[byte & 0x0FU]);
+    dst[length] = '%';
+    dst[length + 1] = kHex[byte >> 4U];
+    dst[length + 2] = kHex[byte & 0x0FU];
+    length += 3;
   }
+  out.resize(length);
 }
 
 bool allIn(std::string_view text, const CharSet& set) {
