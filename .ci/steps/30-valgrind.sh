@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The built program under valgrind over a representative set of command lines: success, every
+# kind of failure, the help screens. Each run must end with its own status and no memory error or
+# leak. The program's status 1 is also valgrind's error status, so the log's summary decides.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+need valgrind
+build="${TOKENSTAMP_BUILD_DIR:-build/default}"  # what the default workflow has just built
+cmake --build "$build" --target tokenstamp
+bin="$PWD/$build/tokenstamp"
+valgrind=$(command -v valgrind)
+logs="$build/valgrind"
+rm -rf "$logs" && mkdir -p "$logs"
+
+failures=0
+count=0
+# check STATUS [NAME=value...] -- ARG...   runs with exactly that environment
+# A STATUS of the form N/closed runs with standard output closed.
+check() {
+  local expected=$1 closed=
+  shift
+  if [[ $expected == */closed ]]; then
+    expected=${expected%/closed}
+    closed=1
+  fi
+  local env=()
+  while [[ $1 != -- ]]; do
+    env+=("$1")
+    shift
+  done
+  shift
+  count=$((count + 1))
+  local log="$logs/run-$count.log" status=0
+  if [[ -n $closed ]]; then
+    env -i "${env[@]}" "$valgrind" --error-exitcode=1 --leak-check=full \
+      --errors-for-leak-kinds=definite,indirect --log-file="$log" "$bin" "$@" \
+      >&- 2>/dev/null || status=$?
+  else
+    env -i "${env[@]}" "$valgrind" --error-exitcode=1 --leak-check=full \
+      --errors-for-leak-kinds=definite,indirect --log-file="$log" "$bin" "$@" \
+      >/dev/null 2>&1 || status=$?
+  fi
+  if [[ $status != "$expected" ]] || ! grep -q 'ERROR SUMMARY: 0 errors from 0 contexts' "$log"; then
+    echo "valgrind run $count (status $status, expected $expected): $*" >&2
+    cat "$log" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+url=https://git.example.com/team/repo.git
+long_path=$(head -c 100000 /dev/zero | tr '\0' 'p')
+
+# Success, with and without escapes to write.
+check 0 T=tok -- --clone-url "$url" --token-env T
+check 0 'T=a:b@c/d e%' -- --clone-url 'HTTPS://u:pw@[fe80::1%25en0]:8443/p%20q?x y#f g' --token-env T
+check 0 T=tok -- --clone-url "https://h/$long_path" --token-env T ignored positional
+check 0 T=tok -- --clone-url=https://h --token-env=T
+
+# Help screens.
+check 0 -- -h
+check 0 -- --help
+check 0 -- -h help
+check 0 T=tok -- --clone-url "$url" --token-env T help
+check 0 T=tok -- --clone-url "$url" --token-env T h help
+check 0/closed CLI_TEMPLATE_ERROR_DEBUG=1 -- --help
+
+# Missing options, with the screen the help action picks.
+check 1 --
+check 1 -- --clone-url "$url"
+check 1 -- --token-env T
+check 1 -- help
+check 1 -- word --clone-url "$url" --token-env T
+
+# Usage errors at both levels.
+check 1 -- ---clone-url
+check 1 -- --clone-url "$url" --nope
+check 1 -- --token-env T --clone-url
+check 1 -- --help=maybe
+check 1 -- -h --help
+check 1 T=tok -- --clone-url "$url" --token-env T help --clone-url x
+check 1 T=tok -- --clone-url "$url" --token-env T help -h --help
+
+# Unmatched topics.
+check 1 -- -h nope
+check 3 T=tok -- --clone-url "$url" --token-env T help nope
+
+# No token.
+check 1 -- --clone-url "$url" --token-env T
+check 1 T= -- --clone-url "$url" --token-env T
+check 1 -- --clone-url 'not a URL' --token-env T
+
+# Every family of parse error, a redacted password, the scheme error.
+check 1 T=tok -- --clone-url "$url"$'\n' --token-env T
+check 1 T=tok -- --clone-url :h/r --token-env T
+check 1 T=tok -- --clone-url git@h:r.git --token-env T
+check 1 T=tok -- --clone-url 'https://[::1/r' --token-env T
+check 1 T=tok -- --clone-url https://ci:pw@h:8x/r --token-env T
+check 1 T=tok -- --clone-url 'https://h h/r' --token-env T
+check 1 T=tok -- --clone-url https://h%41/r --token-env T
+check 1 T=tok -- --clone-url 'https://[::1%25%C3]/' --token-env T
+check 1 T=tok -- --clone-url https://h/%zz --token-env T
+check 1 T=tok -- --clone-url 'https://h/r#%z' --token-env T
+check 1 T=tok -- --clone-url 'https://c i@h/r' --token-env T
+check 1 T=tok -- --clone-url 'https://ci:pw%zz@h/r' --token-env T
+check 1 T=tok -- --clone-url ssh://git@h/r --token-env T
+
+echo "valgrind: $count runs, $failures failed"
+((failures == 0))
