@@ -65,10 +65,14 @@ void checkError(const text::Error& error, std::string_view cloneUrl) {
   require(rest.starts_with(": "));
   require(isKnownReason(rest.substr(2)));
 
-  // The quoted input is the URL part or the whole clone URL, its password masked either way.
+  // The fragment is decoded last, so a failure there is the one case in which the URL part
+  // alone parses; only then is the whole clone URL quoted. Either way the password is masked.
   const std::string_view urlPart = cloneUrl.substr(0, cloneUrl.find('#'));
-  require(input.bytes == fuzz::redacted(urlPart, false) ||
-          input.bytes == fuzz::redacted(cloneUrl, true));
+  if (url::parseUrl(urlPart).ok()) {
+    require(input.bytes == fuzz::redacted(cloneUrl, true));
+  } else {
+    require(input.bytes == fuzz::redacted(urlPart, false));
+  }
 }
 
 // A zone written with raw bytes from 80 up is accepted, but write URL escapes those bytes and
@@ -99,6 +103,7 @@ void checkRewritten(const std::string& rewritten, std::string_view token,
   const text::Result<url::ParsedUrl> original = url::parseUrl(cloneUrl);
   require(original.ok());
   const url::ParsedUrl& before = original.value();
+  require(before.scheme == "http" || before.scheme == "https");
   const std::string head = before.scheme + ":";
   require(rewritten.starts_with(head));
   if (!before.opaque.empty()) {

@@ -1,7 +1,7 @@
 // Inputs at the size limits that Linux puts on one process start: nothing may be cut short, lost
 // or mixed up, and the statuses stay those of ordinary input.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -68,13 +68,23 @@ TEST(Huge, LongCloneUrlRejectedQuotesAllOfIt) {
   EXPECT_TRUE(got.err.ends_with("invalid control character in URL\n"));
 }
 
-// The room for arguments and environment together, pointers included, is a quarter of the stack
-// limit. Filling it to within a little of that still starts the program, and the token that
-// stands last of all is still found.
+// The room that the kernel gives arguments and environment together, pointers included: a
+// quarter of the stack limit, but never more than 6 MiB nor less than 128 KiB. Filling it to
+// within a little of that still starts the program, and the token that stands last is found.
+std::size_t argumentRoom() {
+  constexpr std::size_t kFloor = std::size_t{128} * 1024;
+  constexpr std::size_t kCeiling = std::size_t{6} * 1024 * 1024;
+  rlimit stack{};
+  if (::getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY) {
+    return kCeiling;
+  }
+  return std::max(kFloor, std::min(kCeiling, static_cast<std::size_t>(stack.rlim_cur / 4)));
+}
+
 TEST(Huge, ArgumentAndEnvironmentSpaceNearlyFull) {
-  const auto room = static_cast<std::size_t>(::sysconf(_SC_ARG_MAX));
-  constexpr std::size_t kSlack =
-      std::size_t{16} * 1024;  // the program path, auxiliary data, alignment
+  const std::size_t room = argumentRoom();
+  // Left for the program path, auxiliary data and alignment.
+  constexpr std::size_t kSlack = std::size_t{16} * 1024;
   const std::string token = "lastTok3n";
   const std::string cloneUrl = "https://h/" + repeated("u", kMaxText - 10);
   std::vector<std::string> argv = {"tokenstamp", "--clone-url", cloneUrl, "--token-env", "T"};
