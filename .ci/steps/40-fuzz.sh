@@ -18,9 +18,13 @@ for target in insert_token parse_args quote; do
   artifacts="$build/artifacts/$target"
   log="$build/$target.log"
   mkdir -p "$corpus" "$artifacts"
+  dict=()
+  if [[ -e "fuzz/$target.dict" ]]; then
+    dict=(-dict="fuzz/$target.dict")
+  fi
   # The seeds are read, never written: what the run finds goes to the build tree.
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" \
+      -print_final_stats=1 "${dict[@]}" -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" \
       >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "fuzz_$target failed; the input is in $artifacts" >&2
