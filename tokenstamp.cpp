@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <utility>
 
 #include "text/output.hpp"
 #include "url/url.hpp"
@@ -54,9 +53,8 @@ text::Result<std::string> insertToken(std::string_view token, std::string_view c
   if (target.scheme != "http" && target.scheme != "https") {
     return text::Error{.message = "URL scheme is not http(s)"};
   }
-  url::UserInfo user;
-  user.username = token;
-  target.user = std::move(user);
+  // The token is viewed, not copied: it outlives the parsed URL.
+  target.user = url::UserInfo{.username = token};
   return url::writeUrl(target);
 }
 

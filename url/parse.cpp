@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,13 +62,38 @@ bool acceptsEscape(std::string_view escape, char decoded, DecodeMode mode) {
   return false;
 }
 
+// Room for the decoded forms that differ from their text as written. Decoding never lengthens a
+// text and the decoded components come from parts of the input that do not overlap, so the input's
+// length is room for all of them together. The room is only claimed at the first escape.
+struct DecodeStore {
+  std::size_t capacity = 0;
+  std::unique_ptr<char[]> bytes{};
+  std::size_t used = 0;
+};
+
+char* claimRoom(DecodeStore& store) {
+  if (store.bytes == nullptr) {
+    store.bytes = std::make_unique_for_overwrite<char[]>(store.capacity);
+  }
+  return store.bytes.get() + store.used;
+}
+
+// The pieces of an IP literal are copied even without an escape, so that they land side by side
+// in the store and read as one host.
+enum class Copy { WhenEscaped, Always };
+
 // A percent sign needs two hexadecimal digits after it; decoding replaces each escape by its byte
 // and keeps every other byte, a plus sign included. Checking and decoding share the one pass: the
-// first fault ends it, so a partly decoded text is never handed out.
-text::Result<std::string> decodePercent(std::string_view text, DecodeMode mode) {
-  std::string decoded(text.size(), '\0');
+// first fault ends it, so a partly decoded text is never handed out. Up to its first escape a text
+// is its own decoded form, so a text without any is handed back as it is.
+text::Result<std::string_view> decodePercent(std::string_view text, DecodeMode mode,
+                                             DecodeStore& store, Copy copy = Copy::WhenEscaped) {
+  char* decoded = copy == Copy::Always ? claimRoom(store) : nullptr;
   std::size_t length = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // General mode checks nothing but escapes, so the bytes before the first one need no look.
+  std::size_t i =
+      decoded == nullptr && mode == DecodeMode::General ? std::min(text.find('%'), text.size()) : 0;
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size() || !inSet(kHexDigits, text[i + 1]) ||
@@ -77,6 +105,11 @@ text::Result<std::string> decodePercent(std::string_view text, DecodeMode mode) 
       if (!acceptsEscape(escape, byte, mode)) {
         return quotedReason("invalid URL escape ", escape);
       }
+      if (decoded == nullptr) {
+        decoded = claimRoom(store);
+        std::memcpy(decoded, text.data(), i);
+        length = i;
+      }
       decoded[length++] = byte;
       i += 2;
       continue;
@@ -85,10 +118,15 @@ text::Result<std::string> decodePercent(std::string_view text, DecodeMode mode) 
         !inSet(kHostSet, c)) {
       return quotedReason("invalid character ", text.substr(i, 1), " in host name");
     }
-    decoded[length++] = c;
+    if (decoded != nullptr) {
+      decoded[length++] = c;
+    }
   }
-  decoded.resize(length);
-  return decoded;
+  if (decoded == nullptr) {
+    return text;
+  }
+  store.used += length;
+  return std::string_view(decoded, length);
 }
 
 struct FragmentSplit {
@@ -158,7 +196,7 @@ std::string_view splitQuery(std::string_view rest, ParsedUrl& parsed) {
   if (mark + 1 == rest.size()) {
     parsed.forceQuery = true;
   } else {
-    parsed.rawQuery = std::string(rest.substr(mark + 1));
+    parsed.rawQuery = rest.substr(mark + 1);
   }
   return rest.substr(0, mark);
 }
@@ -199,7 +237,7 @@ text::Error invalidPort(std::string_view port) {
 
 // An IP literal runs to its last closing bracket, and only a port may follow. A zone begins at
 // the first "%25" inside the brackets and is decoded by its own, looser rules.
-text::Result<std::string> parseIpLiteral(std::string_view hostText) {
+text::Result<std::string_view> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
   const std::size_t close = hostText.rfind(']');
   if (close == std::string_view::npos) {
     return reason("missing ']' in host");
@@ -209,58 +247,62 @@ text::Result<std::string> parseIpLiteral(std::string_view hostText) {
   }
   const std::size_t zone = hostText.substr(0, close).find("%25");
   if (zone == std::string_view::npos) {
-    return decodePercent(hostText, DecodeMode::Host);
+    return decodePercent(hostText, DecodeMode::Host, store);
   }
-  text::Result<std::string> address = decodePercent(hostText.substr(0, zone), DecodeMode::Host);
+  text::Result<std::string_view> address =
+      decodePercent(hostText.substr(0, zone), DecodeMode::Host, store, Copy::Always);
   if (!address.ok()) {
     return address;
   }
-  text::Result<std::string> zoneId =
-      decodePercent(hostText.substr(zone, close - zone), DecodeMode::Zone);
+  text::Result<std::string_view> zoneId =
+      decodePercent(hostText.substr(zone, close - zone), DecodeMode::Zone, store, Copy::Always);
   if (!zoneId.ok()) {
     return zoneId;
   }
-  text::Result<std::string> tail = decodePercent(hostText.substr(close), DecodeMode::Host);
+  text::Result<std::string_view> tail =
+      decodePercent(hostText.substr(close), DecodeMode::Host, store, Copy::Always);
   if (!tail.ok()) {
     return tail;
   }
-  return address.value() + zoneId.value() + tail.value();
+  // The pieces were copied side by side, so together they are the decoded host.
+  return std::string_view(address.value().data(),
+                          address.value().size() + zoneId.value().size() + tail.value().size());
 }
 
 // Any other host is checked for its port from the last colon on, then decoded as a whole.
-text::Result<std::string> parseHost(std::string_view hostText) {
+text::Result<std::string_view> parseHost(std::string_view hostText, DecodeStore& store) {
   if (hostText.starts_with('[')) {
-    return parseIpLiteral(hostText);
+    return parseIpLiteral(hostText, store);
   }
   const std::size_t colon = hostText.rfind(':');
   if (colon != std::string_view::npos && !isOptionalPort(hostText.substr(colon))) {
     return invalidPort(hostText.substr(colon));
   }
-  return decodePercent(hostText, DecodeMode::Host);
+  return decodePercent(hostText, DecodeMode::Host, store);
 }
 
 // User name and password split at the first colon; a password written empty still counts as
 // given.
-text::Result<UserInfo> parseUserInfo(std::string_view userText) {
+text::Result<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& store) {
   for (const char c : userText) {
     if (!inSet(kUserInfoChars, c)) {
       return reason(std::string(kPrefix) + "invalid userinfo");
     }
   }
   const std::size_t colon = userText.find(':');
-  text::Result<std::string> username =
-      decodePercent(userText.substr(0, colon), DecodeMode::General);
+  const text::Result<std::string_view> username =
+      decodePercent(userText.substr(0, colon), DecodeMode::General, store);
   if (!username.ok()) {
     return username.error();
   }
-  UserInfo user{.username = std::move(username.value())};
+  UserInfo user{.username = username.value()};
   if (colon != std::string_view::npos) {
-    text::Result<std::string> password =
-        decodePercent(userText.substr(colon + 1), DecodeMode::General);
+    const text::Result<std::string_view> password =
+        decodePercent(userText.substr(colon + 1), DecodeMode::General, store);
     if (!password.ok()) {
       return password.error();
     }
-    user.password = std::move(password.value());
+    user.password = password.value();
     user.hasPassword = true;
   }
   return user;
@@ -268,39 +310,39 @@ text::Result<UserInfo> parseUserInfo(std::string_view userText) {
 
 // The last commercial at ends the user information, so earlier ones belong to it. The host is
 // checked first: its fault is the one reported when both parts are wrong.
-text::Status parseAuthority(std::string_view authority, ParsedUrl& parsed) {
+text::Status parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore& store) {
   const std::size_t at = authority.rfind('@');
   const std::string_view hostText =
       at == std::string_view::npos ? authority : authority.substr(at + 1);
-  text::Result<std::string> host = parseHost(hostText);
+  const text::Result<std::string_view> host = parseHost(hostText, store);
   if (!host.ok()) {
     return host.error();
   }
-  parsed.host = std::move(host.value());
+  parsed.host = host.value();
   if (at == std::string_view::npos) {
     return std::nullopt;
   }
-  text::Result<UserInfo> user = parseUserInfo(authority.substr(0, at));
+  const text::Result<UserInfo> user = parseUserInfo(authority.substr(0, at), store);
   if (!user.ok()) {
     return user.error();
   }
-  parsed.user = std::move(user.value());
+  parsed.user = user.value();
   return std::nullopt;
 }
 
-text::Status parsePath(std::string_view pathText, ParsedUrl& parsed) {
-  text::Result<std::string> path = decodePercent(pathText, DecodeMode::General);
+text::Status parsePath(std::string_view pathText, ParsedUrl& parsed, DecodeStore& store) {
+  const text::Result<std::string_view> path = decodePercent(pathText, DecodeMode::General, store);
   if (!path.ok()) {
     return path.error();
   }
-  parsed.path = std::move(path.value());
-  parsed.rawPath = std::string(pathText);
+  parsed.path = path.value();
+  parsed.rawPath = pathText;
   return std::nullopt;
 }
 
 // Everything before the first number sign: scheme, query, then either an opaque part or an
 // authority and a path.
-text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed) {
+text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeStore& store) {
   if (text::Status fault = checkControlCharacters(urlPart)) {
     return fault;
   }
@@ -313,7 +355,7 @@ text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed) {
   std::string_view rest = splitQuery(scheme.value().rest, parsed);
   if (!rest.starts_with('/')) {
     if (hasScheme) {
-      parsed.opaque = std::string(rest);
+      parsed.opaque = rest;
       return std::nullopt;
     }
     if (text::Status fault = checkFirstSegment(rest)) {
@@ -324,24 +366,25 @@ text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed) {
     const std::string_view afterSlashes = rest.substr(2);
     const std::size_t slash = afterSlashes.find('/');
     rest = slash == std::string_view::npos ? std::string_view{} : afterSlashes.substr(slash);
-    if (text::Status fault = parseAuthority(afterSlashes.substr(0, slash), parsed)) {
+    if (text::Status fault = parseAuthority(afterSlashes.substr(0, slash), parsed, store)) {
       return fault;
     }
   }
-  return parsePath(rest, parsed);
+  return parsePath(rest, parsed, store);
 }
 
 // A number sign with nothing after it leaves no fragment at all.
-text::Status parseFragment(std::string_view fragmentText, ParsedUrl& parsed) {
+text::Status parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStore& store) {
   if (fragmentText.empty()) {
     return std::nullopt;
   }
-  text::Result<std::string> fragment = decodePercent(fragmentText, DecodeMode::General);
+  const text::Result<std::string_view> fragment =
+      decodePercent(fragmentText, DecodeMode::General, store);
   if (!fragment.ok()) {
     return fragment.error();
   }
-  parsed.fragment = std::move(fragment.value());
-  parsed.rawFragment = std::string(fragmentText);
+  parsed.fragment = fragment.value();
+  parsed.rawFragment = fragmentText;
   return std::nullopt;
 }
 
@@ -386,13 +429,15 @@ text::Error parseError(std::string_view quoted, std::string_view why) {
 text::Result<ParsedUrl> parseUrl(std::string_view input) {
   const FragmentSplit split = splitFragment(input);
   ParsedUrl parsed;
-  if (const text::Status fault = parseUrlPart(split.urlPart, parsed)) {
+  DecodeStore store{.capacity = input.size()};
+  if (const text::Status fault = parseUrlPart(split.urlPart, parsed, store)) {
     return parseError(split.urlPart, fault->message);
   }
   // The fragment is the one component whose fault quotes the whole clone URL.
-  if (const text::Status fault = parseFragment(split.fragmentText, parsed)) {
+  if (const text::Status fault = parseFragment(split.fragmentText, parsed, store)) {
     return parseError(input, fault->message);
   }
+  parsed.decodedBytes = std::move(store.bytes);
   return parsed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,24 +10,29 @@
 namespace url {
 
 struct UserInfo {
-  std::string username{};  // decoded
-  std::string password{};  // decoded
+  std::string_view username{};  // decoded
+  std::string_view password{};  // decoded
   bool hasPassword = false;
 };
 
 // The components of a URL as parseUrl found them. Decoded forms sit beside the text as written
 // where writeUrl needs both to decide whether a component can be written back untouched.
+//
+// The components are views, so parsing copies nothing that it does not have to: a text as written,
+// or a decoded form without escapes, views the input, which must outlive the result; a decoded
+// form whose escapes changed it views decodedBytes, which the result owns.
 struct ParsedUrl {
-  std::string scheme;  // lower case; empty when there is none
-  std::string opaque;  // text after "scheme:" that does not begin with "/"
+  std::string scheme;       // lower case; empty when there is none
+  std::string_view opaque;  // text after "scheme:" that does not begin with "/"
   std::optional<UserInfo> user;
-  std::string host;         // decoded, with the port and the brackets of an IP literal
-  std::string path;         // decoded
-  std::string rawPath;      // as written
-  bool forceQuery = false;  // the URL ended in a lone "?"
-  std::string rawQuery;     // as written, never decoded
-  std::string fragment;     // decoded
-  std::string rawFragment;  // as written
+  std::string_view host;                 // decoded, with the port and the brackets of an IP literal
+  std::string_view path;                 // decoded
+  std::string_view rawPath;              // as written
+  bool forceQuery = false;               // the URL ended in a lone "?"
+  std::string_view rawQuery;             // as written, never decoded
+  std::string_view fragment;             // decoded
+  std::string_view rawFragment;          // as written
+  std::unique_ptr<char[]> decodedBytes;  // only allocated when some component held an escape
 };
 
 text::Result<ParsedUrl> parseUrl(std::string_view input);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "table.hpp"
 #include "url/url.hpp"
@@ -22,12 +23,19 @@ struct Row {
 };
 
 // The input sits in a buffer of exactly its size, so a sanitizer build catches a read past it.
-text::Result<url::ParsedUrl> parseExact(std::string_view input) {
-  const std::unique_ptr<char[]> buffer(new char[input.size()]);
+// The components view the input, so the buffer lives as long as the result.
+struct ExactParse {
+  std::unique_ptr<char[]> buffer;
+  text::Result<url::ParsedUrl> result;
+};
+
+ExactParse parseExact(std::string_view input) {
+  std::unique_ptr<char[]> buffer(new char[input.size()]);
   if (!input.empty()) {
     std::memcpy(buffer.get(), input.data(), input.size());
   }
-  return url::parseUrl(std::string_view(buffer.get(), input.size()));
+  text::Result<url::ParsedUrl> result = url::parseUrl(std::string_view(buffer.get(), input.size()));
+  return {.buffer = std::move(buffer), .result = std::move(result)};
 }
 
 std::string describe(const text::Result<url::ParsedUrl>& result) {
@@ -36,7 +44,8 @@ std::string describe(const text::Result<url::ParsedUrl>& result) {
   }
   const url::ParsedUrl& p = result.value();
   const bool hasQuery = p.forceQuery || !p.rawQuery.empty();
-  const std::string fields[] = {
+  const std::string query = hasQuery ? "?" + std::string(p.rawQuery) : "";
+  const std::string_view fields[] = {
       p.scheme,
       p.opaque,
       p.user ? p.user->username : "-",
@@ -44,11 +53,11 @@ std::string describe(const text::Result<url::ParsedUrl>& result) {
       p.host,
       p.path,
       p.rawPath,
-      hasQuery ? "?" + p.rawQuery : "",
+      query,
       p.fragment,
   };
   std::string line;
-  for (const std::string& field : fields) {
+  for (const std::string_view& field : fields) {
     if (&field != &fields[0]) {
       line += " | ";
     }
@@ -257,7 +266,7 @@ class ParseUrl : public testing::TestWithParam<Row> {};
 
 TEST_P(ParseUrl, SplitsOrRefusesTheInput) {
   const Row& row = GetParam();
-  EXPECT_EQ(describe(parseExact(row.input)), row.expected);
+  EXPECT_EQ(describe(parseExact(row.input).result), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ParseUrl, testing::ValuesIn(kShapes), table::RowName{});
@@ -271,10 +280,10 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ParseUrl, testing::ValuesIn(kHosts), table::RowN
 INSTANTIATE_TEST_SUITE_P(Redaction, ParseUrl, testing::ValuesIn(kRedaction), table::RowName{});
 
 TEST(ParseUrlFragment, KeepsTheTextAsWritten) {
-  const text::Result<url::ParsedUrl> parsed = parseExact("https://h/#a%2fb");
-  ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(parsed.value().rawFragment, "a%2fb");
-  EXPECT_EQ(parsed.value().fragment, "a/b");
+  const ExactParse parsed = parseExact("https://h/#a%2fb");
+  ASSERT_TRUE(parsed.result.ok());
+  EXPECT_EQ(parsed.result.value().rawFragment, "a%2fb");
+  EXPECT_EQ(parsed.result.value().fragment, "a/b");
 }
 
 }  // namespace

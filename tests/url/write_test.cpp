@@ -21,7 +21,7 @@ std::string rewrite(std::string_view token, std::string_view input) {
   if (!parsed.ok()) {
     return "unexpected error: " + parsed.error().message;
   }
-  parsed.value().user = url::UserInfo{.username = std::string(token)};
+  parsed.value().user = url::UserInfo{.username = token};
   return url::writeUrl(parsed.value());
 }
 
