@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/corpus.hpp"
 #include "tokenstamp.hpp"
 
 #ifdef TOKENSTAMP_BENCH_PEER
@@ -64,21 +63,8 @@ void operator delete[](void* block, const std::nothrow_t& /*tag*/) noexcept {
 
 namespace {
 
-// A token of the shape hosting services hand out to pipeline jobs.
-constexpr std::string_view kToken = "ghs_16C7e42F292c6912E7710c838347Ae178B4a";
-
 const std::vector<std::string>& corpus() {
-  static const std::vector<std::string> urls = [] {
-    const char* path = std::getenv("TOKENSTAMP_CORPUS");
-    std::ifstream in(path != nullptr ? path : TOKENSTAMP_CORPUS);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) {
-        lines.push_back(line);
-      }
-    }
-    return lines;
-  }();
+  static const std::vector<std::string> urls = bench::readCorpus();
   return urls;
 }
 
@@ -110,7 +96,7 @@ void runOverCorpus(benchmark::State& state, Rewrite rewrite) {
 
 void insertTokenCorpus(benchmark::State& state) {
   runOverCorpus(state, [](const std::string& url) {
-    text::Result<std::string> out = tokenstamp::insertToken(kToken, url);
+    text::Result<std::string> out = tokenstamp::insertToken(bench::kToken, url);
     benchmark::DoNotOptimize(out);
     return out.ok();
   });
@@ -120,7 +106,7 @@ BENCHMARK(insertTokenCorpus);
 #ifdef TOKENSTAMP_BENCH_PEER
 void boostUrlPeerCorpus(benchmark::State& state) {
   runOverCorpus(state, [](const std::string& url) {
-    std::optional<std::string> out = bench::peerInsertToken(kToken, url);
+    std::optional<std::string> out = bench::peerInsertToken(bench::kToken, url);
     benchmark::DoNotOptimize(out);
     return out.has_value();
   });
