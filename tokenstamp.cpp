@@ -7,10 +7,6 @@
 #include "text/output.hpp"
 #include "url/url.hpp"
 
-extern "C" {
-extern char** environ;  // NOLINT(readability-identifier-naming)
-}
-
 namespace tokenstamp {
 
 cmdline::AppDef appDefinition() {

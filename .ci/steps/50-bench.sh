@@ -11,3 +11,4 @@ cmake --workflow --preset bench
 build/bench/bench/tokenstamp_bench --benchmark_min_time=0.01
 bash bench/process.sh --quick build/bench/tokenstamp
 bash bench/scaling.sh --quick build/bench/tokenstamp
+bash bench/instructions.sh build/bench/bench/tokenstamp_corpus_pass
