@@ -15,17 +15,6 @@
 namespace e2e {
 namespace {
 
-std::vector<char*> pointers(const std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  result.reserve(texts.size() + 1);
-  for (const std::string& text : texts) {
-    result.push_back(
-        const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  }
-  result.push_back(nullptr);
-  return result;
-}
-
 void drain(std::array<int, 2> fds, std::array<std::string*, 2> sinks) {
   std::array<pollfd, 2> watched{pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
   int open = 0;
@@ -57,6 +46,27 @@ void drain(std::array<int, 2> fds, std::array<std::string*, 2> sinks) {
 }
 
 }  // namespace
+
+std::vector<char*> cStrings(const std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  result.reserve(texts.size() + 1);
+  for (const std::string& text : texts) {
+    result.push_back(
+        const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  }
+  result.push_back(nullptr);
+  return result;
+}
+
+int waitStatus(int pid) {
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      throw std::runtime_error("waitpid failed");
+    }
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
 
 Outcome runTool(const Invocation& invocation) {
   std::array<int, 2> outPipe{-1, -1};
@@ -97,8 +107,8 @@ Outcome runTool(const Invocation& invocation) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<char*> argv = pointers(invocation.argv);
-  std::vector<char*> envp = pointers(invocation.env);
+  std::vector<char*> argv = cStrings(invocation.argv);
+  std::vector<char*> envp = cStrings(invocation.env);
   pid_t pid = 0;
   const int spawned =
       ::posix_spawn(&pid, TOKENSTAMP_BINARY, &actions, &attributes, argv.data(), envp.data());
@@ -112,13 +122,7 @@ Outcome runTool(const Invocation& invocation) {
 
   Outcome outcome;
   drain({outPipe[0], errPipe[0]}, {&outcome.out, &outcome.err});
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      throw std::runtime_error("waitpid failed");
-    }
-  }
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  outcome.status = waitStatus(pid);
   return outcome;
 }
 

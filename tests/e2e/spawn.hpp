@@ -34,6 +34,12 @@ Outcome runTool(const Invocation& invocation);
 // Shorthand: run with `args` after the program name "tokenstamp" and the given environment.
 Outcome runTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
+// A null-terminated array of pointers to `texts`, as the spawn and exec calls take it.
+std::vector<char*> cStrings(const std::vector<std::string>& texts);
+
+// Waits for `pid` to end: its exit status, or 128 + the signal that ended it.
+int waitStatus(int pid);
+
 // The fatal log line's shape: "YYYY/MM/DD hh:mm:ss " followed by `message` and a line feed.
 bool isFatalLine(const std::string& line, const std::string& message);
 

@@ -11,19 +11,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "e2e/spawn.hpp"
+
 namespace gitclient {
 namespace {
-
-std::vector<char*> pointers(const std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  result.reserve(texts.size() + 1);
-  for (const std::string& text : texts) {
-    result.push_back(
-        const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  }
-  result.push_back(nullptr);
-  return result;
-}
 
 int spawn(const std::vector<std::string>& argv, char* const* envp,
           const std::filesystem::path& log) {
@@ -32,7 +23,7 @@ int spawn(const std::vector<std::string>& argv, char* const* envp,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args = pointers(argv);
+  std::vector<char*> args = e2e::cStrings(argv);
   pid_t pid = 0;
   const int failed = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
@@ -42,16 +33,6 @@ int spawn(const std::vector<std::string>& argv, char* const* envp,
   return pid;
 }
 
-int waitFor(int pid) {
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      throw std::runtime_error("waitpid failed");
-    }
-  }
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-}
-
 }  // namespace
 
 Ran runBounded(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -59,9 +40,9 @@ Ran runBounded(const std::vector<std::string>& argv, const std::vector<std::stri
   // The kill comes from outside: a client waiting at a prompt is stopped however it waits.
   std::vector<std::string> bounded = {"timeout", "-k", "5", std::to_string(seconds)};
   bounded.insert(bounded.end(), argv.begin(), argv.end());
-  std::vector<char*> envp = pointers(env);
+  std::vector<char*> envp = e2e::cStrings(env);
   Ran ran;
-  ran.status = waitFor(spawn(bounded, envp.data(), log));
+  ran.status = e2e::waitStatus(spawn(bounded, envp.data(), log));
   std::ifstream in(log, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -76,7 +57,7 @@ Background startBackground(const std::vector<std::string>& argv, const std::file
 void Background::stop() {
   if (pid > 0) {
     ::kill(pid, SIGTERM);
-    waitFor(pid);
+    e2e::waitStatus(pid);
     pid = -1;
   }
 }
