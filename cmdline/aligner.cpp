@@ -3,51 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/utf8.hpp"
+
 namespace cmdline {
 namespace {
 
 constexpr std::size_t kPadding = 2;
 constexpr std::size_t kMinWidth = 1;
-
-bool isContinuation(unsigned char byte) {
-  return (byte & 0xC0U) == 0x80U;
-}
-
-// Length of the valid UTF-8 sequence starting at `at`, or 1 for a byte that starts none.
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 1;
-  // The second byte's range is narrower after some leads: no overlong forms, no surrogates, nothing
-  // above U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : low;
-    high = lead == 0xED ? 0x9F : high;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : low;
-    high = lead == 0xF4 ? 0x8F : high;
-  } else {
-    return 1;
-  }
-  if (at + length > text.size()) {
-    return 1;
-  }
-  const auto second = static_cast<unsigned char>(text[at + 1]);
-  if (second < low || second > high) {
-    return 1;
-  }
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!isContinuation(static_cast<unsigned char>(text[at + i]))) {
-      return 1;
-    }
-  }
-  return length;
-}
 
 struct Cell {
   std::string_view text{};
@@ -66,7 +28,8 @@ struct Line {
 
 std::size_t displayWidth(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += sequenceLength(text, at)) {
+  for (std::size_t at = 0; at < text.size();
+       at += std::max<std::size_t>(text::decodeUtf8(text, at).length, 1)) {
     ++count;
   }
   return count;

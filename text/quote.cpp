@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "text/unicode_table.hpp"
+#include "text/utf8.hpp"
 
 namespace text {
 namespace {
@@ -17,9 +18,7 @@ enum class ByteKind : unsigned char {
   kVerbatim,
   kBackslashed,
   kNamedEscape,
-  kLeadOfTwo,
-  kLeadOfThree,
-  kLeadOfFour,
+  kLead,
 };
 
 constexpr std::string_view kBackslashedBytes = "\"\\";
@@ -43,14 +42,8 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
   for (const char c : kNamedControls) {
     kinds[index(c)] = ByteKind::kNamedEscape;
   }
-  for (std::size_t b = 0xc2; b <= 0xdf; ++b) {
-    kinds[b] = ByteKind::kLeadOfTwo;
-  }
-  for (std::size_t b = 0xe0; b <= 0xef; ++b) {
-    kinds[b] = ByteKind::kLeadOfThree;
-  }
-  for (std::size_t b = 0xf0; b <= 0xf4; ++b) {
-    kinds[b] = ByteKind::kLeadOfFour;
+  for (std::size_t b = 0xc2; b <= 0xf4; ++b) {
+    kinds[b] = ByteKind::kLead;
   }
   return kinds;
 }();
@@ -62,56 +55,6 @@ constexpr std::array<char, 0x20> kNamedLetterOf = [] {
   }
   return letters;
 }();
-
-// The bounds of the byte after a lead byte. Narrowing them for E0, ED, F0 and F4 is what keeps
-// overlong forms, surrogates and code points above 10FFFF out; every later byte is 80..BF.
-struct SecondByteRange {
-  unsigned char low;
-  unsigned char high;
-};
-
-constexpr SecondByteRange secondByteRange(unsigned char lead) {
-  switch (lead) {
-    case 0xe0:
-      return {0xa0, 0xbf};
-    case 0xed:
-      return {0x80, 0x9f};
-    case 0xf0:
-      return {0x90, 0xbf};
-    case 0xf4:
-      return {0x80, 0x8f};
-    default:
-      return {0x80, 0xbf};
-  }
-}
-
-constexpr bool isContinuation(unsigned char b) {
-  return (b & 0xc0U) == 0x80U;
-}
-
-// The code point of the `length`-byte sequence at the start of `rest`, or 0 when it is not a
-// valid encoding (0 itself is never encoded with more than one byte).
-char32_t decode(std::string_view rest, std::size_t length) {
-  if (rest.size() < length) {
-    return 0;
-  }
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  const auto second = static_cast<unsigned char>(rest[1]);
-  const SecondByteRange bounds = secondByteRange(lead);
-  if (second < bounds.low || second > bounds.high) {
-    return 0;
-  }
-  const unsigned leadBits = length == 2 ? 0x1fU : length == 3 ? 0x0fU : 0x07U;
-  char32_t codePoint = lead & leadBits;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(rest[i]);
-    if (!isContinuation(b)) {
-      return 0;
-    }
-    codePoint = (codePoint << 6U) | (b & 0x3fU);
-  }
-  return codePoint;
-}
 
 void appendHex(std::string& out, char32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
@@ -131,17 +74,6 @@ void appendCodePointEscape(std::string& out, char32_t codePoint) {
   } else {
     out += "\\U";
     appendHex(out, codePoint, 8);
-  }
-}
-
-std::size_t sequenceLength(ByteKind kind) {
-  switch (kind) {
-    case ByteKind::kLeadOfTwo:
-      return 2;
-    case ByteKind::kLeadOfThree:
-      return 3;
-    default:
-      return 4;
   }
 }
 
@@ -188,21 +120,18 @@ void appendQuoted(std::string& out, std::string_view bytes) {
       case ByteKind::kHexEscape:
         appendByteEscape(out, b);
         break;
-      case ByteKind::kLeadOfTwo:
-      case ByteKind::kLeadOfThree:
-      case ByteKind::kLeadOfFour: {
-        const std::size_t length = sequenceLength(kind);
-        const char32_t codePoint = decode(bytes.substr(i), length);
-        if (codePoint == 0) {
+      case ByteKind::kLead: {
+        const CodePoint decoded = decodeUtf8(bytes, i);
+        if (decoded.length == 0) {
           appendByteEscape(out, b);
           break;
         }
-        if (isPrintable(codePoint)) {
-          out.append(bytes.data() + i, length);
+        if (isPrintable(decoded.value)) {
+          out.append(bytes.data() + i, decoded.length);
         } else {
-          appendCodePointEscape(out, codePoint);
+          appendCodePointEscape(out, decoded.value);
         }
-        i += length;
+        i += decoded.length;
         continue;
       }
     }
