@@ -3,6 +3,8 @@
 # option that the program's own help screen lists.
 set -uo pipefail
 page=$1 program=$2
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+need_tool groff mandoc
 failed=0
 
 fail() {

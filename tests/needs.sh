@@ -1,0 +1,16 @@
+# Sourced by the test scripts: `need_tool TOOL...` stops the script unless every TOOL is on PATH.
+# A missing tool skips the test (status 77, which ctest reads as a skip) and names the tool, since
+# a developer's machine may lack it. Under CI (CI=true) a missing tool fails instead, so CI never
+# silently runs less than the whole suite.
+need_tool() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 && continue
+    if [[ ${CI:-} == true ]]; then
+      echo "FAIL: $tool is not installed, and CI runs every test"
+      exit 1
+    fi
+    echo "SKIP: $tool is not installed"
+    exit 77
+  done
+}
