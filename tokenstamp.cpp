@@ -9,8 +9,8 @@
 
 namespace tokenstamp {
 
-cmdline::AppDef appDefinition() {
-  cmdline::AppDef app;
+cmdline::CommandDef appDefinition() {
+  cmdline::CommandDef app;
   app.name = "tokenstamp";
   app.options = {
       {.names = {"clone-url"},

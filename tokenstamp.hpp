@@ -9,7 +9,7 @@
 namespace tokenstamp {
 
 // The application as main declares it, before the front end completes it.
-cmdline::AppDef appDefinition();
+cmdline::CommandDef appDefinition();
 
 // The action: prints the clone URL with the token from the environment as its user name.
 text::Status run(const cmdline::Context& ctx);

@@ -28,7 +28,7 @@ OptionDef helpOption() {
 }
 
 const OptionState* findState(const Context& ctx, std::string_view name) {
-  const std::optional<NameRef> ref = findOption(ctx.options, name);
+  const std::optional<NameRef> ref = findOption(ctx.command->options, name);
   if (!ref || ref->option >= ctx.parsed.states.size()) {
     return nullptr;
   }
@@ -40,7 +40,8 @@ const OptionState* findState(const Context& ctx, std::string_view name) {
 text::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs) {
   const std::span<const std::string_view> toParse =
       levelArgs.empty() ? levelArgs : levelArgs.subspan(1);
-  text::Result<ParseResult> parsed = parseArguments(ctx.options, toParse);
+  const CommandDef& command = *ctx.command;
+  text::Result<ParseResult> parsed = parseArguments(command.options, toParse);
   if (!parsed.ok()) {
     reportUsageError(ctx, parsed.error());
     return parsed.error();
@@ -51,28 +52,24 @@ text::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs)
     return helpAction(ctx);
   }
 
-  if (text::Status missing = checkRequiredOptions(ctx.options, ctx.parsed)) {
+  if (text::Status missing = checkRequiredOptions(command.options, ctx.parsed)) {
     // The screen explains what is missing; a topic the help cannot match must not hide that.
     (void)helpAction(ctx);
     return missing;
   }
 
-  const std::span<const CommandDef> commands =
-      ctx.command != nullptr ? std::span<const CommandDef>(ctx.command->commands)
-                             : std::span<const CommandDef>(ctx.app->commands);
   const std::span<const std::string_view> args = ctx.args();
   if (!args.empty()) {
-    if (const CommandDef* command = findCommand(commands, args.front())) {
-      Context sub{.app = ctx.app, .command = command, .parent = &ctx, .options = command->options};
-      return runLevel(sub, args);
+    if (const CommandDef* sub = findCommand(command.commands, args.front())) {
+      Context subCtx{.root = ctx.root, .command = sub, .helpTopic = sub->name};
+      return runLevel(subCtx, args);
     }
   }
 
-  const Action action = ctx.command != nullptr ? ctx.command->action : ctx.app->action;
-  if (action == nullptr) {
+  if (command.action == nullptr) {
     return std::nullopt;
   }
-  return applyExitStatus(action(ctx));
+  return applyExitStatus(command.action(ctx));
 }
 
 }  // namespace
@@ -80,11 +77,6 @@ text::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs)
 std::string_view Context::value(std::string_view name) const {
   const OptionState* state = findState(*this, name);
   return state != nullptr ? state->value : std::string_view{};
-}
-
-bool Context::isSet(std::string_view name) const {
-  const OptionState* state = findState(*this, name);
-  return state != nullptr && state->given();
 }
 
 bool Context::flag(std::string_view name) const {
@@ -96,7 +88,7 @@ std::span<const std::string_view> Context::args() const {
   return parsed.positional;
 }
 
-void setUpApplication(AppDef& app) {
+void setUpApplication(CommandDef& app) {
   if (app.usage.empty()) {
     app.usage = kDefaultUsage;
   }
@@ -144,9 +136,9 @@ text::Status applyExitStatus(text::Status result) {
   std::_Exit(result->exitStatus);
 }
 
-text::Status runApplication(AppDef app, std::span<const std::string_view> argv) {
+text::Status runApplication(CommandDef app, std::span<const std::string_view> argv) {
   setUpApplication(app);
-  Context ctx{.app = &app, .command = nullptr, .parent = nullptr, .options = app.options};
+  Context ctx{.root = &app, .command = &app};
   return runLevel(ctx, argv);
 }
 

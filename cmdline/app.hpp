@@ -22,21 +22,13 @@ struct OptionDef {
   bool required = false;
 };
 
+// One level of the command tree. The application is the root: its name heads every screen, and
+// set-up completes it (default usage, help command, help option) before anything is parsed.
 struct CommandDef {
   std::string_view name{};
   std::vector<std::string_view> aliases{};
   std::string_view usage{};
   std::string_view argsUsage{};
-  std::vector<OptionDef> options{};
-  std::vector<CommandDef> commands{};
-  Action action = nullptr;
-};
-
-// What main declares. Set-up completes it (default usage, help command, help option) before
-// anything is parsed.
-struct AppDef {
-  std::string_view name{};
-  std::string_view usage{};
   std::vector<OptionDef> options{};
   std::vector<CommandDef> commands{};
   Action action = nullptr;
@@ -63,21 +55,19 @@ struct ParseResult {
 struct Context {
   // Value of a text option by any of its names; empty when it was not given.
   [[nodiscard]] std::string_view value(std::string_view name) const;
-  // Whether the option was given at this level under any of its names.
-  [[nodiscard]] bool isSet(std::string_view name) const;
   // A switch's value; false when it was not given.
   [[nodiscard]] bool flag(std::string_view name) const;
   [[nodiscard]] std::span<const std::string_view> args() const;
 
   // Filled by the run flow; callers only read through the accessors above.
-  const AppDef* app = nullptr;
-  const CommandDef* command = nullptr;  // null at the application level
-  const Context* parent = nullptr;
-  std::span<const OptionDef> options{};  // the level's option list
+  const CommandDef* root = nullptr;     // the application
+  const CommandDef* command = nullptr;  // the level's own command: the root at the top
+  // The topic that asks help for this level's screen: none at the root, the command's name below.
+  std::string_view helpTopic{};
   ParseResult parsed{};
 };
 
 // Completes `app` and runs the application level over `argv` (program name first).
-text::Status runApplication(AppDef app, std::span<const std::string_view> argv);
+text::Status runApplication(CommandDef app, std::span<const std::string_view> argv);
 
 }  // namespace cmdline

@@ -9,7 +9,7 @@ namespace cmdline {
 
 // The application as the run flow needs it: default usage text, the help command appended to the
 // commands and the help option to the options.
-void setUpApplication(AppDef& app);
+void setUpApplication(CommandDef& app);
 
 // The missing-options error naming every required option not given, in option-list order.
 text::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed);

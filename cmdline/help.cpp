@@ -94,7 +94,7 @@ void writeScreen(std::string_view screen) {
 
 }  // namespace
 
-std::string appHelpScreen(const AppDef& app) {
+std::string appHelpScreen(const CommandDef& app) {
   std::string raw;
   raw.reserve(kScreenReserve);
   beginSection(raw, "NAME");
@@ -122,7 +122,7 @@ std::string appHelpScreen(const AppDef& app) {
   return alignColumns(raw);
 }
 
-std::string commandHelpScreen(const AppDef& app, const CommandDef& command) {
+std::string commandHelpScreen(const CommandDef& app, const CommandDef& command) {
   std::string shownName;
   shownName.reserve(app.name.size() + 1 + command.name.size());
   shownName.append(app.name).append(" ").append(command.name);
@@ -149,11 +149,11 @@ std::string commandHelpScreen(const AppDef& app, const CommandDef& command) {
   return alignColumns(raw);
 }
 
-void showAppHelp(const AppDef& app) {
+void showAppHelp(const CommandDef& app) {
   writeScreen(appHelpScreen(app));
 }
 
-text::Status showTopicHelp(const AppDef& app, std::string_view topic) {
+text::Status showTopicHelp(const CommandDef& app, std::string_view topic) {
   const CommandDef* command = findCommand(app.commands, topic);
   if (command == nullptr) {
     std::string message = "No help topic for '";
@@ -164,25 +164,25 @@ text::Status showTopicHelp(const AppDef& app, std::string_view topic) {
   return std::nullopt;
 }
 
+text::Status showHelp(const CommandDef& app, std::string_view topic) {
+  if (topic.empty()) {
+    showAppHelp(app);
+    return std::nullopt;
+  }
+  return showTopicHelp(app, topic);
+}
+
 text::Status helpAction(const Context& ctx) {
   const std::span<const std::string_view> args = ctx.args();
-  if (!args.empty() && !args.front().empty()) {
-    return showTopicHelp(*ctx.app, args.front());
-  }
-  showAppHelp(*ctx.app);
-  return std::nullopt;
+  return showHelp(*ctx.root, args.empty() ? std::string_view{} : args.front());
 }
 
 void reportUsageError(const Context& ctx, const text::Error& error) {
   std::string lead = "Incorrect Usage: ";
   lead.append(error.message).append("\n\n");
   text::writeAll(text::kStdout, lead);
-  if (ctx.command == nullptr) {
-    showAppHelp(*ctx.app);
-  } else {
-    // Only the screen matters here; the level's own command always matches.
-    (void)showTopicHelp(*ctx.app, ctx.command->name);
-  }
+  // Only the screen matters here; a level's own topic always matches.
+  (void)showHelp(*ctx.root, ctx.helpTopic);
 }
 
 std::string describeWriteFailure(int fd, int errorNumber) {

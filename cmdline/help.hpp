@@ -9,22 +9,24 @@
 namespace cmdline {
 
 // The screens, composed from the completed application definition.
-std::string appHelpScreen(const AppDef& app);
-std::string commandHelpScreen(const AppDef& app, const CommandDef& command);
+std::string appHelpScreen(const CommandDef& app);
+std::string commandHelpScreen(const CommandDef& app, const CommandDef& command);
 
 // Writes the application help screen to standard output.
-void showAppHelp(const AppDef& app);
+void showAppHelp(const CommandDef& app);
 
 // Writes the screen of the command named `topic` (by name or alias), or returns the
 // unmatched-topic error, which carries exit status 3, and writes nothing.
-text::Status showTopicHelp(const AppDef& app, std::string_view topic);
+text::Status showTopicHelp(const CommandDef& app, std::string_view topic);
 
-// The help for a request: the screen of the topic in the context's first positional argument, or
-// the application help screen when there is none or it is empty.
+// The screen of `topic`, or the application help screen when the topic is empty.
+text::Status showHelp(const CommandDef& app, std::string_view topic);
+
+// The help for a request: the help for the topic in the context's first positional argument.
 text::Status helpAction(const Context& ctx);
 
 // Writes "Incorrect Usage: <message>" and an empty line, then the help screen of the level where
-// parsing failed.
+// parsing failed: the help for the level's own topic.
 void reportUsageError(const Context& ctx, const text::Error& error);
 
 // How a failed screen write is described when the debugging variable asks for it.

@@ -22,9 +22,9 @@ void require(bool holds) {
   }
 }
 
-const cmdline::AppDef& application() {
-  static const cmdline::AppDef app = [] {
-    cmdline::AppDef completed = tokenstamp::appDefinition();
+const cmdline::CommandDef& application() {
+  static const cmdline::CommandDef app = [] {
+    cmdline::CommandDef completed = tokenstamp::appDefinition();
     cmdline::setUpApplication(completed);
     return completed;
   }();
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const cmdline::AppDef& app = application();
+  const cmdline::CommandDef& app = application();
   const std::span<const cmdline::OptionDef> options =
       (data[0] & 1U) == 0 ? std::span<const cmdline::OptionDef>(app.options)
                           : std::span<const cmdline::OptionDef>(app.commands.front().options);

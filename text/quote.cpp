@@ -14,11 +14,11 @@ namespace {
 // What the first byte of a sequence asks for. Lead bytes that could only start an overlong form
 // (C0, C1) or a code point above 10FFFF (F5 and up) are escaped like stray continuation bytes.
 enum class ByteKind : unsigned char {
-  kHexEscape,
-  kVerbatim,
-  kBackslashed,
-  kNamedEscape,
-  kLead,
+  HexEscape,
+  Verbatim,
+  Backslashed,
+  NamedEscape,
+  Lead,
 };
 
 constexpr std::string_view kBackslashedBytes = "\"\\";
@@ -32,18 +32,18 @@ constexpr std::size_t index(char c) {
 
 constexpr std::array<ByteKind, 256> kByteKinds = [] {
   std::array<ByteKind, 256> kinds{};
-  kinds.fill(ByteKind::kHexEscape);
+  kinds.fill(ByteKind::HexEscape);
   for (std::size_t b = 0x20; b <= 0x7e; ++b) {
-    kinds[b] = ByteKind::kVerbatim;
+    kinds[b] = ByteKind::Verbatim;
   }
   for (const char c : kBackslashedBytes) {
-    kinds[index(c)] = ByteKind::kBackslashed;
+    kinds[index(c)] = ByteKind::Backslashed;
   }
   for (const char c : kNamedControls) {
-    kinds[index(c)] = ByteKind::kNamedEscape;
+    kinds[index(c)] = ByteKind::NamedEscape;
   }
   for (std::size_t b = 0xc2; b <= 0xf4; ++b) {
-    kinds[b] = ByteKind::kLead;
+    kinds[b] = ByteKind::Lead;
   }
   return kinds;
 }();
@@ -100,27 +100,27 @@ void appendQuoted(std::string& out, std::string_view bytes) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     const ByteKind kind = kByteKinds[b];
     switch (kind) {
-      case ByteKind::kVerbatim: {
+      case ByteKind::Verbatim: {
         std::size_t end = i + 1;
-        while (end < bytes.size() && kByteKinds[index(bytes[end])] == ByteKind::kVerbatim) {
+        while (end < bytes.size() && kByteKinds[index(bytes[end])] == ByteKind::Verbatim) {
           ++end;
         }
         out.append(bytes.data() + i, end - i);
         i = end;
         continue;
       }
-      case ByteKind::kBackslashed:
+      case ByteKind::Backslashed:
         out += '\\';
         out += bytes[i];
         break;
-      case ByteKind::kNamedEscape:
+      case ByteKind::NamedEscape:
         out += '\\';
         out += kNamedLetterOf[b];
         break;
-      case ByteKind::kHexEscape:
+      case ByteKind::HexEscape:
         appendByteEscape(out, b);
         break;
-      case ByteKind::kLead: {
+      case ByteKind::Lead: {
         const CodePoint decoded = decodeUtf8(bytes, i);
         if (decoded.length == 0) {
           appendByteEscape(out, b);

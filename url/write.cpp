@@ -38,11 +38,11 @@ bool allIn(std::string_view text, const CharSet& set) {
 // Text that is already validly escaped goes back as the user wrote it, escapes in their own case;
 // anything else is rebuilt from the decoded form.
 void appendPathLike(std::string& out, std::string_view raw, std::string_view decoded,
-                    const CharSet& valid, const CharSet& keep) {
-  if (!raw.empty() && allIn(raw, valid)) {
+                    const PathLikeSets& sets) {
+  if (!raw.empty() && allIn(raw, sets.validAsWritten)) {
     out += raw;
   } else {
-    appendEncoded(out, decoded, keep);
+    appendEncoded(out, decoded, sets.keptWhenEncoding);
   }
 }
 
@@ -75,7 +75,7 @@ std::string writeUrl(const ParsedUrl& parsed) {
       out += '@';
     }
     appendEncoded(out, parsed.host, kHostSet);
-    appendPathLike(out, parsed.rawPath, parsed.path, kPathValid, kPathSet);
+    appendPathLike(out, parsed.rawPath, parsed.path, kPathSets);
   }
   if (parsed.forceQuery || !parsed.rawQuery.empty()) {
     out += '?';
@@ -83,7 +83,7 @@ std::string writeUrl(const ParsedUrl& parsed) {
   }
   if (!parsed.fragment.empty()) {
     out += '#';
-    appendPathLike(out, parsed.rawFragment, parsed.fragment, kFragmentValid, kFragmentSet);
+    appendPathLike(out, parsed.rawFragment, parsed.fragment, kFragmentSets);
   }
   return out;
 }

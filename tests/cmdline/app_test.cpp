@@ -10,6 +10,7 @@
 
 #include "capture.hpp"
 #include "cmdline/flow.hpp"
+#include "cmdline/parser.hpp"
 #include "cmdline/screens.hpp"
 #include "fixture.hpp"
 #include "table.hpp"
@@ -95,13 +96,19 @@ struct Seen {
 
 Seen seen;
 
+// Whether the context marks the option that `name` (any of its names) belongs to as given.
+bool given(const cmdline::Context& ctx, std::string_view name) {
+  const std::optional<cmdline::NameRef> ref = cmdline::findOption(ctx.command->options, name);
+  return ref && ctx.parsed.states.at(ref->option).given();
+}
+
 text::Status record(const cmdline::Context& ctx) {
   seen = Seen{.called = true,
               .cloneUrl = std::string(ctx.value("clone-url")),
-              .tokenEnvSet = ctx.isSet("token-env"),
-              .helpGiven = ctx.isSet("h"),
+              .tokenEnvSet = given(ctx, "token-env"),
+              .helpGiven = given(ctx, "h"),
               .args = {ctx.args().begin(), ctx.args().end()},
-              .topLevel = ctx.parent == nullptr && ctx.command == nullptr};
+              .topLevel = ctx.command == ctx.root && ctx.helpTopic.empty()};
   return std::nullopt;
 }
 

@@ -7,14 +7,14 @@
 namespace fixture {
 
 // The application exactly as the program declares it, with the action left to the test.
-inline cmdline::AppDef declaredApp(cmdline::Action action = nullptr) {
-  cmdline::AppDef app = tokenstamp::appDefinition();
+inline cmdline::CommandDef declaredApp(cmdline::Action action = nullptr) {
+  cmdline::CommandDef app = tokenstamp::appDefinition();
   app.action = action;
   return app;
 }
 
-inline cmdline::AppDef completedApp() {
-  cmdline::AppDef app = declaredApp();
+inline cmdline::CommandDef completedApp() {
+  cmdline::CommandDef app = declaredApp();
   cmdline::setUpApplication(app);
   return app;
 }

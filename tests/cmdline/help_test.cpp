@@ -16,9 +16,7 @@
 
 namespace {
 
-using cmdline::AppDef;
 using cmdline::CommandDef;
-using cmdline::OptionDef;
 using cmdline::OptionKind;
 
 TEST(Screens, ApplicationScreenIsComposedFromTheDefinition) {
@@ -26,14 +24,14 @@ TEST(Screens, ApplicationScreenIsComposedFromTheDefinition) {
 }
 
 TEST(Screens, HelpCommandScreenIsComposedFromTheDefinition) {
-  const AppDef app = fixture::completedApp();
+  const CommandDef app = fixture::completedApp();
   ASSERT_EQ(app.commands.size(), 1U);
   EXPECT_EQ(cmdline::commandHelpScreen(app, app.commands.front()), screens::kHelpCommand);
 }
 
 // Another definition moves every computed column, so a screen pasted in whole would show here.
-AppDef otherApp() {
-  AppDef app;
+CommandDef otherApp() {
+  CommandDef app;
   app.name = "tool";
   app.usage = "Does things";
   app.options = {
@@ -68,7 +66,7 @@ TEST(Screens, ColumnsFollowTheWidestNames) {
 }
 
 TEST(Screens, CommandWithoutArgumentSynopsis) {
-  const AppDef app = otherApp();
+  const CommandDef app = otherApp();
   EXPECT_EQ(cmdline::commandHelpScreen(app, app.commands.front()),
             "NAME:\n"
             "   tool stamp - Stamps\n"
@@ -80,13 +78,13 @@ TEST(Screens, CommandWithoutArgumentSynopsis) {
             "   --force, -f  overwrite\n");
 }
 
-// A level's context with `positional` left over and no option given.
-cmdline::Context contextWith(const AppDef& app, const CommandDef* command,
+// A level's context with `positional` left over and no option given; the root level has no topic.
+cmdline::Context contextWith(const CommandDef& app, const CommandDef& command,
                              std::span<const std::string_view> positional) {
-  cmdline::Context ctx{.app = &app, .command = command, .parent = nullptr};
-  ctx.options = command != nullptr ? std::span<const OptionDef>(command->options)
-                                   : std::span<const OptionDef>(app.options);
-  ctx.parsed.states.resize(ctx.options.size());
+  cmdline::Context ctx{.root = &app,
+                       .command = &command,
+                       .helpTopic = &command == &app ? std::string_view{} : command.name};
+  ctx.parsed.states.resize(command.options.size());
   ctx.parsed.positional = positional;
   return ctx;
 }
@@ -117,11 +115,11 @@ class HelpAction : public testing::TestWithParam<TopicRow> {};
 
 TEST_P(HelpAction, PicksTheScreenOfTheFirstPositionalArgument) {
   const TopicRow& row = GetParam();
-  const AppDef app = fixture::completedApp();
+  const CommandDef app = fixture::completedApp();
   // The topic is looked up among the application's commands at either level.
-  for (const CommandDef* command : {static_cast<const CommandDef*>(nullptr), &app.commands[0]}) {
-    SCOPED_TRACE(command == nullptr ? "application level" : "help command level");
-    const cmdline::Context ctx = contextWith(app, command, row.positional);
+  for (const CommandDef* command : {&app, &app.commands[0]}) {
+    SCOPED_TRACE(command == &app ? "application level" : "help command level");
+    const cmdline::Context ctx = contextWith(app, *command, row.positional);
     text::Status status;
     const std::string out =
         capture::written(text::kStdout, [&] { status = cmdline::helpAction(ctx); });
@@ -139,8 +137,8 @@ TEST_P(HelpAction, PicksTheScreenOfTheFirstPositionalArgument) {
 INSTANTIATE_TEST_SUITE_P(Rows, HelpAction, testing::ValuesIn(kTopicRows), table::RowName{});
 
 TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
-  const AppDef app = fixture::completedApp();
-  const cmdline::Context ctx = contextWith(app, nullptr, {});
+  const CommandDef app = fixture::completedApp();
+  const cmdline::Context ctx = contextWith(app, app, {});
   const std::string out = capture::written(text::kStdout, [&] {
     cmdline::reportUsageError(ctx, text::Error{.message = "flag needs an argument: -clone-url"});
   });
@@ -149,8 +147,8 @@ TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
 }
 
 TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
-  const AppDef app = fixture::completedApp();
-  const cmdline::Context ctx = contextWith(app, &app.commands[0], {});
+  const CommandDef app = fixture::completedApp();
+  const cmdline::Context ctx = contextWith(app, app.commands[0], {});
   const std::string out = capture::written(text::kStdout, [&] {
     cmdline::reportUsageError(ctx, text::Error{.message = "flag provided but not defined: -x"});
   });

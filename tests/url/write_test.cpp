@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,97 @@ INSTANTIATE_TEST_SUITE_P(Paths, WriteUrl, testing::ValuesIn(kPaths), table::RowN
 INSTANTIATE_TEST_SUITE_P(QueriesAndFragments, WriteUrl, testing::ValuesIn(kQueriesAndFragments),
                          table::RowName{});
 INSTANTIATE_TEST_SUITE_P(Shapes, WriteUrl, testing::ValuesIn(kShapes), table::RowName{});
+
+// Which bytes each place writes as they are, over every byte value, against members listed flat
+// rather than built from blocks. Each probe writes one byte in its place and tells whether it
+// came out unchanged.
+struct SetRow {
+  const char* name;
+  std::string_view members;  // besides letters and digits
+  bool (*keeps)(char byte);
+};
+
+url::ParsedUrl withToken() {
+  url::ParsedUrl parsed;
+  parsed.scheme = "https";
+  parsed.user = url::UserInfo{.username = "t"};
+  return parsed;
+}
+
+bool keptInUserName(char byte) {
+  url::ParsedUrl parsed = withToken();
+  parsed.user->username = std::string_view(&byte, 1);
+  return url::writeUrl(parsed) == "https://" + std::string(1, byte) + "@";
+}
+
+bool keptInHost(char byte) {
+  url::ParsedUrl parsed = withToken();
+  parsed.host = std::string_view(&byte, 1);
+  return url::writeUrl(parsed) == "https://t@" + std::string(1, byte);
+}
+
+bool keptInPathEncodedAnew(char byte) {
+  const std::string path = "/" + std::string(1, byte);
+  url::ParsedUrl parsed = withToken();
+  parsed.path = path;
+  return url::writeUrl(parsed) == "https://t@" + path;
+}
+
+bool keptInFragmentEncodedAnew(char byte) {
+  url::ParsedUrl parsed = withToken();
+  parsed.fragment = std::string_view(&byte, 1);
+  return url::writeUrl(parsed) == "https://t@#" + std::string(1, byte);
+}
+
+// The decoded form differs from the text as written, so the output shows which one was taken.
+bool pathValidAsWritten(char byte) {
+  const std::string raw = "/" + std::string(1, byte);
+  url::ParsedUrl parsed = withToken();
+  parsed.rawPath = raw;
+  parsed.path = "/decoded";
+  return url::writeUrl(parsed) == "https://t@" + raw;
+}
+
+bool fragmentValidAsWritten(char byte) {
+  url::ParsedUrl parsed = withToken();
+  parsed.rawFragment = std::string_view(&byte, 1);
+  parsed.fragment = "decoded";
+  return url::writeUrl(parsed) == "https://t@#" + std::string(1, byte);
+}
+
+const SetRow kSetRows[] = {
+    {"user name", "-._~$&+,;=", keptInUserName},
+    {"host", "\"!$&'()*+,-.:;<=>[]_~", keptInHost},
+    {"path encoded anew", "-._~$&+,/:;=@", keptInPathEncodedAnew},
+    {"fragment encoded anew", "-._~$&+,/:;=?@!()*", keptInFragmentEncodedAnew},
+    {"path valid as written", "-._~!$&'()*+,/:;=@[]%", pathValidAsWritten},
+    {"fragment valid as written", "-._~!$&'()*+,/:;=@[]%?", fragmentValidAsWritten},
+};
+
+// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+void PrintTo(const SetRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class ByteSets : public testing::TestWithParam<SetRow> {};
+
+TEST_P(ByteSets, KeepLettersDigitsAndTheListedBytesOnly) {
+  const SetRow& row = GetParam();
+  std::string wrong;
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    const bool letterOrDigit = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                               (byte >= '0' && byte <= '9');
+    const bool listed = letterOrDigit || row.members.find(byte) != std::string_view::npos;
+    if (row.keeps(byte) != listed) {
+      wrong += " " + std::to_string(value);
+    }
+  }
+  EXPECT_EQ(wrong, "") << "byte values kept or escaped against the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ByteSets, testing::ValuesIn(kSetRows), table::RowName{});
 
 TEST(WriteUrlUserInfo, NeverWritesAPassword) {
   const text::Result<url::ParsedUrl> parsed = url::parseUrl("https://u:p@h/");
