@@ -22,8 +22,11 @@ endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 
-# tokenstamp_release_link(<target>): link <target> as the hardened static-pie executable.
+# tokenstamp_release_link(<target>): link <target> as the hardened static-pie executable. Its
+# relative relocations are packed into a bitmap, which the start-up code applies in a fraction of
+# the instructions that one entry per address takes (where the linker can: Debian's arm64 linker
+# of binutils 2.40 keeps one entry per address).
 function(tokenstamp_release_link target)
   target_link_options(${target} PRIVATE -static-pie -Wl,-z,relro,-z,now -Wl,-z,noexecstack
-                      -Wl,--build-id=sha1)
+                      -Wl,-z,pack-relative-relocs -Wl,--build-id=sha1)
 endfunction()
