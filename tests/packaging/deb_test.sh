@@ -42,7 +42,7 @@ for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1.gz \
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
 done
 
-# The checker refuses to run as root only in words; its findings go to standard output.
+# As root the checker only adds a caution on standard error; its findings go to standard output.
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
   fail "lintian reports:"$'\n'"$(cat "$work/lintian.log")"
 
