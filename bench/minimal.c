@@ -1,5 +1,6 @@
-/* The floor a one-shot program can reach: start, write one line, exit. The process benchmark
-   builds it statically and times it beside tokenstamp. */
+/* The floor a one-shot program can reach: start, write one line, exit. The bench preset compiles
+   and links it exactly as the release binary, and the process benchmark times it beside
+   tokenstamp. */
 #include <unistd.h>
 
 int main(void) {

@@ -15,17 +15,29 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "prints a clone URL with a token from the environment as its user name")
 set(CPACK_PACKAGE_DESCRIPTION
-    "tokenstamp is given the URL a repository was cloned from and the name of an environment\n\
-variable that holds an access token. It prints the URL with the token as its user name, so\n\
-that a later pipeline step can reach the repository over HTTP or HTTPS. The token never\n\
-appears on a command line.")
+    "tokenstamp is given the URL a repository was cloned from and the name of an\n\
+environment variable that holds an access token. It prints the URL with the\n\
+token as its user name, so that a later pipeline step can reach the repository\n\
+over HTTP or HTTPS. The token never appears on a command line.")
 set(CPACK_PACKAGE_CONTACT "tokenstamp maintainers <maintainers@tokenstamp.invalid>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The default build links the C++ runtime dynamically, so let dpkg-shlibdeps name it; a static
-# build gets an empty dependency list.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The default build links the C++ runtime dynamically, so let dpkg-shlibdeps name it; the static
+# release binary depends on nothing, for any architecture.
+if(TOKENSTAMP_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+# A cross build names the target's architecture, not the build machine's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+# Copyright, changelog, compressed man page and the checker's overrides go in at packaging time.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStage.cmake)
+set(CPACK_TOKENSTAMP_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_TOKENSTAMP_STATIC ${TOKENSTAMP_STATIC})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

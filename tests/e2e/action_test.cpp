@@ -77,6 +77,9 @@ class Action : public testing::TestWithParam<Row> {};
 
 TEST_P(Action, PrintsTheRewrittenUrlOrFailsSilently) {
   const Row& row = GetParam();
+  if (e2e::emulationAltersEnvironment(row.env)) {
+    GTEST_SKIP() << "the emulator keeps one entry per name and drops entries without '='";
+  }
   EXPECT_EQ(e2e::runTool(row.args, row.env), row.expected);
 }
 

@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <string_view>
 
 namespace e2e {
 namespace {
@@ -45,7 +47,53 @@ void drain(std::array<int, 2> fds, std::array<std::string*, 2> sinks) {
   }
 }
 
+// The words that run a binary of the target's architecture on this machine: none for a native
+// build, the emulator and its options for a cross build.
+const std::vector<std::string>& emulator() {
+  static const std::vector<std::string> words{
+#include "emulator.inc"
+  };
+  return words;
+}
+
+// What to start for `argv`: the binary itself, or the emulator told to run the binary with the
+// program name that `argv` gives.
+std::vector<std::string> commandLine(const std::vector<std::string>& argv) {
+  if (emulator().empty()) {
+    return argv;
+  }
+  std::vector<std::string> words = emulator();
+  words.insert(words.end(), {"-0", argv.empty() ? std::string() : argv.front(), TOKENSTAMP_BINARY});
+  if (!argv.empty()) {
+    words.insert(words.end(), argv.begin() + 1, argv.end());
+  }
+  return words;
+}
+
 }  // namespace
+
+bool underEmulation() {
+  return !emulator().empty();
+}
+
+bool emulationAltersEnvironment(const std::vector<std::string>& env) {
+  if (!underEmulation()) {
+    return false;
+  }
+  std::vector<std::string_view> names;
+  for (const std::string& entry : env) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) {
+      return true;
+    }
+    const std::string_view name = std::string_view(entry).substr(0, equals);
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      return true;
+    }
+    names.push_back(name);
+  }
+  return false;
+}
 
 std::vector<char*> cStrings(const std::vector<std::string>& texts) {
   std::vector<char*> result;
@@ -107,11 +155,13 @@ Outcome runTool(const Invocation& invocation) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<char*> argv = cStrings(invocation.argv);
+  const std::vector<std::string> command = commandLine(invocation.argv);
+  std::vector<char*> argv = cStrings(command);
   std::vector<char*> envp = cStrings(invocation.env);
   pid_t pid = 0;
+  const char* program = underEmulation() ? command.front().c_str() : TOKENSTAMP_BINARY;
   const int spawned =
-      ::posix_spawn(&pid, TOKENSTAMP_BINARY, &actions, &attributes, argv.data(), envp.data());
+      ::posix_spawnp(&pid, program, &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(outPipe[1]);

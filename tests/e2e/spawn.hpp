@@ -34,6 +34,13 @@ Outcome runTool(const Invocation& invocation);
 // Shorthand: run with `args` after the program name "tokenstamp" and the given environment.
 Outcome runTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
+// Whether the binary runs under an emulator (a cross build's tests).
+bool underEmulation();
+
+// Whether the emulator would hand the binary a different environment than `env`: qemu's user mode
+// rebuilds it, keeping one entry per name and dropping entries without "=". Always false natively.
+bool emulationAltersEnvironment(const std::vector<std::string>& env);
+
 // A null-terminated array of pointers to `texts`, as the spawn and exec calls take it.
 std::vector<char*> cStrings(const std::vector<std::string>& texts);
 

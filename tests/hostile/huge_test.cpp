@@ -163,6 +163,9 @@ TEST(Huge, TenThousandEnvironmentEntriesBeforeTheToken) {
   }
   env.emplace_back("T=tok");
   env.emplace_back("T=later");
+  if (e2e::emulationAltersEnvironment(env)) {
+    GTEST_SKIP() << "the emulator keeps one entry per name and drops entries without '='";
+  }
   EXPECT_EQ(e2e::runTool(options("https://h/r", "T"), env),
             (e2e::Outcome{"https://tok@h/r\n", "", 0}));
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# CPack builds tokenstamp_<version>_<arch>.deb holding the program, its man page and its
-# completion, and the program runs from the unpacked package.
+# CPack builds tokenstamp_<version>_<arch>.deb holding the program, its compressed man page, its
+# completion, copyright and changelog; Debian's package checker finds no error and no warning in
+# it, and the program runs from the unpacked package.
 set -uo pipefail
 cpack=$1 build=$2 version=$3
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+need_tool lintian
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -33,12 +36,24 @@ for ((i = 0; i < ${#fields[@]}; i += 2)); do
 done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
-for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1 \
-  ./usr/share/bash-completion/completions/tokenstamp; do
+for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1.gz \
+  ./usr/share/bash-completion/completions/tokenstamp ./usr/share/doc/tokenstamp/copyright \
+  ./usr/share/doc/tokenstamp/changelog.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
 done
 
+# As root the checker only adds a caution on standard error; its findings go to standard output.
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
+  fail "lintian reports:"$'\n'"$(cat "$work/lintian.log")"
+
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x exited with status $?"
+root=$work/root/usr/share
+zcat "$root/man/man1/tokenstamp.1.gz" | cmp -s - "${BASH_SOURCE[0]%/*}/../../man/tokenstamp.1" ||
+  fail "the packaged man page is not the source's"
+# The newest changelog entry is this version's, as the package manager shows it.
+top=$(zcat "$root/doc/tokenstamp/changelog.gz" | head -n 1)
+[[ $top == "tokenstamp ($version) unstable; urgency=medium" ]] ||
+  fail "the changelog begins with '$top'"
 out=$(TS_DEB_TOKEN='s3cr3t/t0ken' "$work/root/usr/bin/tokenstamp" \
   --clone-url https://git.example.com/team/repo.git --token-env TS_DEB_TOKEN)
 [[ $out == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] ||

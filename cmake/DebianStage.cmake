@@ -1,0 +1,47 @@
+# Run by CPack between staging the installed files and building the Debian package: adds what a
+# Debian package carries beyond the install rules (copyright, changelog, the checker's overrides)
+# and compresses the man page, as Debian keeps manual pages. Every file gets a fixed content, so
+# two builds of one commit give the same package.
+set(stage "${CPACK_TEMPORARY_DIRECTORY}")
+set(source "${CPACK_TOKENSTAMP_SOURCE_DIR}")
+set(doc "${stage}/usr/share/doc/${CPACK_PACKAGE_NAME}")
+file(MAKE_DIRECTORY "${doc}")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: ${status}")
+  endif()
+endfunction()
+
+# A file whose mode comes from the install rules, not from the umask of the machine.
+function(put from to)
+  file(COPY_FILE "${from}" "${to}")
+  file(CHMOD "${to}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+# Compressed without a name or time in the header, at the highest level (as Debian's tools do).
+function(gzip_in_place file)
+  run(gzip -9nf "${file}")
+  file(CHMOD "${file}.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+put("${source}/packaging/debian/copyright" "${doc}/copyright")
+
+run(awk -v "package=${CPACK_PACKAGE_NAME}" -v "maintainer=${CPACK_PACKAGE_CONTACT}"
+    -f "${source}/packaging/debian/changelog.awk" "${source}/CHANGELOG.md"
+    OUTPUT_FILE "${doc}/changelog")
+file(CHMOD "${doc}/changelog" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+gzip_in_place("${doc}/changelog")
+
+file(GLOB pages "${stage}/usr/share/man/man*/*.[1-9]")
+foreach(page IN LISTS pages)
+  gzip_in_place("${page}")
+endforeach()
+
+# Only the static binary needs the checker told that it is static on purpose.
+if(CPACK_TOKENSTAMP_STATIC)
+  set(overrides "${stage}/usr/share/lintian/overrides")
+  file(MAKE_DIRECTORY "${overrides}")
+  put("${source}/packaging/debian/lintian-overrides" "${overrides}/${CPACK_PACKAGE_NAME}")
+endif()

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The static binary alone in an empty directory used as the root (what a scratch image is) prints
+# the URL, and its fatal log line, with no /etc/localtime and no zone database, shows UTC.
+#
+#   empty_root_test.sh BINARY
+set -uo pipefail
+binary=$1
+if ((EUID != 0)); then
+  echo "SKIP: changing the root directory needs root"
+  exit 77
+fi
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+need_tool chroot
+chroot=$(command -v chroot)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+cp "$binary" "$root/tokenstamp"
+# Only the binary: no /etc, /usr, /dev or /proc.
+[[ $(find "$root" -mindepth 1 | wc -l) == 1 ]] || fail "the root holds more than the binary"
+
+# run NAME=value... -- ARG...: the binary in the empty root with exactly that environment.
+run() {
+  local env=()
+  while [[ $1 != -- ]]; do
+    env+=("$1")
+    shift
+  done
+  shift
+  env -i "${env[@]}" "$chroot" "$root" /tokenstamp "$@" >"$root.out" 2>"$root.err"
+}
+
+run 'T=s3cr3t/t0ken' -- --clone-url https://git.example.com/team/repo.git --token-env T
+status=$?
+[[ $status == 0 ]] || fail "the URL run ended with status $status: $(cat "$root.err")"
+[[ $(cat "$root.out") == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] ||
+  fail "the URL run printed '$(cat "$root.out")'"
+
+# The zone: none named, and one named that the root has no file for; both mean UTC.
+for zone in "" "TZ=Europe/Paris" "TZ=:Asia/Tokyo"; do
+  before=$(date -u +%s)
+  run T=tok ${zone:+"$zone"} -- --clone-url ftp://git.example.com/r --token-env T
+  status=$?
+  after=$(date -u +%s)
+  line=$(cat "$root.err")
+  what=${zone:-no TZ}
+  [[ $status == 1 ]] || fail "$what: status $status, not 1"
+  [[ -z $(cat "$root.out") ]] || fail "$what: wrote '$(cat "$root.out")' on standard output"
+  if [[ $line =~ ^([0-9]{4})/([0-9]{2})/([0-9]{2})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ URL\ scheme\ is\ not\ http\(s\)$ ]]; then
+    stamp=$(date -u -d "${BASH_REMATCH[1]}-${BASH_REMATCH[2]}-${BASH_REMATCH[3]} ${BASH_REMATCH[4]}" +%s)
+    ((before <= stamp && stamp <= after)) ||
+      fail "$what: the line says $stamp, not UTC between $before and $after: '$line'"
+  else
+    fail "$what: not the fatal log line: '$line'"
+  fi
+done
+rm -f "$root.out" "$root.err"
+
+exit "$failed"
