@@ -174,8 +174,8 @@ void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) 
 }
 
 // A zone written with raw bytes from 80 up is accepted, but write URL escapes those bytes and
-// zone mode refuses an escape of such a byte: the rewritten URL cannot be parsed again. Both
-// halves are meant, so that case is left out of the round trip.
+// zone mode refuses an escape of such a byte: the rewritten URL cannot be parsed again. Each half
+// is wanted on its own, so that case is left out of the round trip.
 bool zoneHoldsRawHighBytes(const url::ParsedUrl& parsed) {
   if (!parsed.host.starts_with('[')) {
     return false;
