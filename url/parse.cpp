@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -34,8 +35,14 @@ class Step {
   Step(Fault fault) : state_(fault) {}         // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }
-  [[nodiscard]] const T& value() const { return *std::get_if<0>(&state_); }
-  [[nodiscard]] const Fault& fault() const { return *std::get_if<1>(&state_); }
+  [[nodiscard]] const T& value() const {
+    assert(ok());
+    return *std::get_if<0>(&state_);
+  }
+  [[nodiscard]] const Fault& fault() const {
+    assert(!ok());
+    return *std::get_if<1>(&state_);
+  }
 
  private:
   std::variant<T, Fault> state_;
@@ -420,7 +427,8 @@ Check parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStor
 }
 
 // "parse", the quoted input and the reason. Whatever may be part of a credential is masked in
-// both: a message is as likely to end up in a build log as the secret is to be in a malformed URL.
+// both: the message ends up in a build log, and a malformed clone URL may still carry a working
+// secret.
 text::Error parseError(std::string_view cloneUrl, std::string_view quoted, const Fault& fault) {
   const MaskedParts shown = maskCredential(cloneUrl, credentialZone(cloneUrl), quoted,
                                            fault.piece.value_or(std::string_view{}));
