@@ -1,12 +1,16 @@
 // insertToken on arbitrary token and clone-URL bytes. The input is the token, a NUL byte, and the
-// clone URL; without a NUL byte the whole input is the clone URL and the token is fixed.
+// clone URL; without a NUL byte the whole input is the clone URL and the token is fixed. The token
+// bytes are also planted as a credential in front of the clone URL bytes, to look for a message
+// that gives a credential away.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "redact.hpp"
 #include "tokenstamp.hpp"
 #include "unquote.hpp"
 #include "url/url.hpp"
@@ -17,6 +21,34 @@ void require(bool holds) {
   if (!holds) {
     std::abort();
   }
+}
+
+// The quoted piece between `head` and `tail`, when the reason has that shape.
+std::optional<std::string> quotedBetween(std::string_view reason, std::string_view head,
+                                         std::string_view tail) {
+  if (!reason.starts_with(head) || !reason.ends_with(tail)) {
+    return std::nullopt;
+  }
+  fuzz::Unquoted q = fuzz::unquote(reason, head.size() - 1);
+  if (!q.wellFormed || q.end != reason.size() - tail.size() + 1) {
+    return std::nullopt;
+  }
+  return std::move(q.bytes);
+}
+
+// What a reason quotes of the input, for the three reasons that quote a piece of it.
+std::optional<std::string> quotedPiece(std::string_view reason) {
+  constexpr std::string_view kShapes[][2] = {
+      {"invalid port \"", "\" after host"},
+      {"invalid character \"", "\" in host name"},
+      {"invalid URL escape \"", "\""},
+  };
+  for (const auto& shape : kShapes) {
+    if (std::optional<std::string> piece = quotedBetween(reason, shape[0], shape[1])) {
+      return piece;
+    }
+  }
+  return std::nullopt;
 }
 
 bool isKnownReason(std::string_view reason) {
@@ -30,21 +62,49 @@ bool isKnownReason(std::string_view reason) {
       return true;
     }
   }
-  // These two carry the parser's own prefix, whose wording is not fixed here.
+  // These two carry a short name of the parser in front, so only their ends are compared.
   if (reason.ends_with("invalid control character in URL") ||
       reason.ends_with("invalid userinfo")) {
     return true;
   }
-  const auto quotedBetween = [reason](std::string_view head, std::string_view tail) {
-    if (!reason.starts_with(head) || !reason.ends_with(tail)) {
-      return false;
+  return quotedPiece(reason).has_value();
+}
+
+// The raw bytes a parse error shows: the input it quotes, and the piece its reason quotes.
+struct Shown {
+  std::string input;
+  std::optional<std::string> piece;
+};
+
+// Splits "parse <quoted input>: <reason>" and undoes both quoted forms.
+Shown readParseError(std::string_view message) {
+  constexpr std::string_view kHead = "parse ";
+  require(message.starts_with(kHead));
+  fuzz::Unquoted input = fuzz::unquote(message, kHead.size());
+  require(input.wellFormed);
+  const std::string_view rest = message.substr(input.end);
+  require(rest.starts_with(": "));
+  const std::string_view reason = rest.substr(2);
+  require(isKnownReason(reason));
+  return {.input = std::move(input.bytes), .piece = quotedPiece(reason)};
+}
+
+// The input a parse error quotes is `expected` itself, or `expected` with one stretch of it
+// replaced by the mask: what stands before and after the mask is the text as written.
+bool isExpectedOrMasked(std::string_view shown, std::string_view expected) {
+  constexpr std::string_view kMask = "xxxxx";
+  if (shown == expected) {
+    return true;
+  }
+  for (std::size_t at = shown.find(kMask); at != std::string_view::npos;
+       at = shown.find(kMask, at + 1)) {
+    const std::string_view before = shown.substr(0, at);
+    const std::string_view after = shown.substr(at + kMask.size());
+    if (expected.starts_with(before) && expected.substr(before.size()).ends_with(after)) {
+      return true;
     }
-    const fuzz::Unquoted q = fuzz::unquote(reason, head.size() - 1);
-    return q.wellFormed && q.end == reason.size() - tail.size() + 1;
-  };
-  return quotedBetween("invalid port \"", "\" after host") ||
-         quotedBetween("invalid character \"", "\" in host name") ||
-         quotedBetween("invalid URL escape \"", "\"");
+  }
+  return false;
 }
 
 void checkError(const text::Error& error, std::string_view cloneUrl) {
@@ -56,28 +116,66 @@ void checkError(const text::Error& error, std::string_view cloneUrl) {
     return;
   }
   require(!parsed.ok() && parsed.error().message == error.message);
-
-  constexpr std::string_view kHead = "parse ";
-  require(error.message.starts_with(kHead));
-  const fuzz::Unquoted input = fuzz::unquote(error.message, kHead.size());
-  require(input.wellFormed);
-  const std::string_view rest = std::string_view(error.message).substr(input.end);
-  require(rest.starts_with(": "));
-  require(isKnownReason(rest.substr(2)));
+  const Shown shown = readParseError(error.message);
 
   // The fragment is decoded last, so a failure there is the one case in which the URL part
-  // alone parses; only then is the whole clone URL quoted. Either way the password is masked.
+  // alone parses; only then is the whole clone URL quoted.
   const std::string_view urlPart = cloneUrl.substr(0, cloneUrl.find('#'));
-  if (url::parseUrl(urlPart).ok()) {
-    require(input.bytes == fuzz::redacted(cloneUrl, true));
-  } else {
-    require(input.bytes == fuzz::redacted(urlPart, false));
+  const std::string_view quoted = url::parseUrl(urlPart).ok() ? cloneUrl : urlPart;
+  require(isExpectedOrMasked(shown.input, quoted));
+}
+
+// A credential as a pipeline might carry it, planted in a clone URL around text of any kind.
+// The five-byte windows of the credential that the rest of the URL does not hold are the ones
+// that would give it away; none of them may show in a message. The mask's own letter is kept out
+// of the credential, so that a window can never be matched by the mask.
+void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) {
+  constexpr std::size_t kWindow = 5;
+  std::string credential(bytes);
+  for (char& c : credential) {
+    c = c == 'x' ? 'X' : c;
+  }
+  if (credential.size() < kWindow) {
+    return;
+  }
+  const std::string after = "@" + std::string(elsewhere);
+  for (const std::string_view start : {"https://", "HTTP://", "//"}) {
+    // As user name, as password, and as both.
+    const std::vector<std::string> rests[] = {
+        {std::string(start), after},
+        {std::string(start) + "ci:", after},
+        {std::string(start), ":", after},
+    };
+    for (const std::vector<std::string>& rest : rests) {
+      std::string planted = rest.front();
+      for (std::size_t i = 1; i < rest.size(); ++i) {
+        planted += credential;
+        planted += rest[i];
+      }
+      const text::Result<std::string> result = tokenstamp::insertToken("token", planted);
+      if (result.ok() || !result.error().message.starts_with("parse ")) {
+        continue;
+      }
+      const Shown shown = readParseError(result.error().message);
+      for (std::size_t i = 0; i + kWindow <= credential.size(); ++i) {
+        const std::string_view window = std::string_view(credential).substr(i, kWindow);
+        bool heldElsewhere = false;
+        for (const std::string& piece : rest) {
+          heldElsewhere = heldElsewhere || piece.find(window) != std::string::npos;
+        }
+        if (heldElsewhere) {
+          continue;
+        }
+        require(shown.input.find(window) == std::string::npos);
+        require(!shown.piece || shown.piece->find(window) == std::string::npos);
+      }
+    }
   }
 }
 
 // A zone written with raw bytes from 80 up is accepted, but write URL escapes those bytes and
-// zone mode refuses an escape of such a byte: the rewritten URL cannot be parsed again. The rules
-// fix both halves, so that case is left out of the round trip.
+// zone mode refuses an escape of such a byte: the rewritten URL cannot be parsed again. Each half
+// is wanted on its own, so that case is left out of the round trip.
 bool zoneHoldsRawHighBytes(const url::ParsedUrl& parsed) {
   if (!parsed.host.starts_with('[')) {
     return false;
@@ -138,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cloneUrl = input.substr(nul + 1);
   }
 
+  checkPlantedCredential(token, cloneUrl);
   const text::Result<std::string> result = tokenstamp::insertToken(token, cloneUrl);
   if (!result.ok()) {
     checkError(result.error(), cloneUrl);

@@ -1,5 +1,6 @@
-// The quoted form on arbitrary bytes: it is delimited, printable, valid UTF-8, every escape is the
-// one the rules call for, and undoing the escapes gives back the input exactly.
+// The quoted form on arbitrary bytes: it is delimited, printable, valid UTF-8, every escape is of
+// the one kind its byte or character takes (a letter for the named controls, \x for other bytes,
+// \u or \U by the size of the code point), and undoing the escapes gives back the input exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,35 +1,62 @@
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "text/error.hpp"
 #include "text/quote.hpp"
 #include "url/charset.hpp"
+#include "url/credential_zone.hpp"
 #include "url/url.hpp"
 
 namespace url {
 namespace {
 
-// Marks the reasons that come from this parser rather than from a grammar rule.
-constexpr std::string_view kPrefix = "url: ";
+// Why the input was refused: fixed wording, and for some reasons a piece of the input quoted
+// between it and a second fixed text. The piece stays a view of the input until the error text is
+// built, so that it can be held against the credential zone there.
+struct Fault {
+  std::string_view head;
+  std::optional<std::string_view> piece{};
+  std::string_view tail{};
+};
 
-// A secret must not reach a build log just because the URL around it was malformed.
-constexpr std::string_view kRedacted = "xxxxx";
+// The value of one step of parsing, or the fault that stopped it.
+template <class T>
+class Step {
+ public:
+  Step(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Step(Fault fault) : state_(fault) {}         // NOLINT(google-explicit-constructor)
 
-text::Error reason(std::string message) {
-  return text::Error{.message = std::move(message)};
-}
+  [[nodiscard]] bool ok() const { return state_.index() == 0; }
+  [[nodiscard]] const T& value() const {
+    assert(ok());
+    return *std::get_if<0>(&state_);
+  }
+  [[nodiscard]] const Fault& fault() const {
+    assert(!ok());
+    return *std::get_if<1>(&state_);
+  }
 
-text::Error quotedReason(std::string_view before, std::string_view quoted,
-                         std::string_view after = {}) {
-  std::string message(before);
-  text::appendQuoted(message, quoted);
-  message += after;
-  return reason(std::move(message));
+ private:
+  std::variant<T, Fault> state_;
+};
+
+// A step with no value: nothing when it passed, or its fault.
+using Check = std::optional<Fault>;
+
+// The two reasons that come from this parser rather than from a grammar rule carry its name.
+constexpr std::string_view kControlCharacter = "url: invalid control character in URL";
+constexpr std::string_view kInvalidUserInfo = "url: invalid userinfo";
+
+Fault invalidEscape(std::string_view escape) {
+  return {.head = "invalid URL escape ", .piece = escape};
 }
 
 // General mode only checks that escapes are well formed; host mode also keeps the host to the
@@ -78,55 +105,69 @@ char* claimRoom(DecodeStore& store) {
   return store.bytes.get() + store.used;
 }
 
-// The pieces of an IP literal are copied even without an escape, so that they land side by side
-// in the store and read as one host.
-enum class Copy { WhenEscaped, Always };
-
-// A percent sign needs two hexadecimal digits after it; decoding replaces each escape by its byte
-// and keeps every other byte, a plus sign included. Checking and decoding share the one pass: the
-// first fault ends it, so a partly decoded text is never handed out. Up to its first escape a text
-// is its own decoded form, so a text without any is handed back as it is.
-text::Result<std::string_view> decodePercent(std::string_view text, DecodeMode mode,
-                                             DecodeStore& store, Copy copy = Copy::WhenEscaped) {
-  char* decoded = copy == Copy::Always ? claimRoom(store) : nullptr;
+// Checks `text` from its first byte to its last, the first fault ending the pass, and writes its
+// decoded form to `out`, which has room for text.size() bytes; with `out` null it only checks.
+// Returns the decoded length. An escape becomes the byte it stands for; every other byte, a plus
+// sign included, is kept.
+Step<std::size_t> decodeInto(std::string_view text, DecodeMode mode, char* out) {
   std::size_t length = 0;
   // General mode checks nothing but escapes, so the bytes before the first one need no look.
-  std::size_t i =
-      decoded == nullptr && mode == DecodeMode::General ? std::min(text.find('%'), text.size()) : 0;
-  for (; i < text.size(); ++i) {
+  if (mode == DecodeMode::General) {
+    length = std::min(text.find('%'), text.size());
+    if (out != nullptr) {
+      std::memcpy(out, text.data(), length);
+    }
+  }
+  for (std::size_t i = length; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size() || !inSet(kHexDigits, text[i + 1]) ||
           !inSet(kHexDigits, text[i + 2])) {
-        return quotedReason("invalid URL escape ", text.substr(i, 3));
+        return invalidEscape(text.substr(i, 3));
       }
       const std::string_view escape = text.substr(i, 3);
       const char byte = static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
       if (!acceptsEscape(escape, byte, mode)) {
-        return quotedReason("invalid URL escape ", escape);
+        return invalidEscape(escape);
       }
-      if (decoded == nullptr) {
-        decoded = claimRoom(store);
-        std::memcpy(decoded, text.data(), i);
-        length = i;
+      if (out != nullptr) {
+        out[length] = byte;
       }
-      decoded[length++] = byte;
+      ++length;
       i += 2;
       continue;
     }
     if (mode != DecodeMode::General && static_cast<unsigned char>(c) < 0x80 &&
         !inSet(kHostSet, c)) {
-      return quotedReason("invalid character ", text.substr(i, 1), " in host name");
+      return Fault{
+          .head = "invalid character ", .piece = text.substr(i, 1), .tail = " in host name"};
     }
-    if (decoded != nullptr) {
-      decoded[length++] = c;
+    if (out != nullptr) {
+      out[length] = c;
     }
+    ++length;
   }
-  if (decoded == nullptr) {
+  return length;
+}
+
+// A text without an escape is its own decoded form and is handed back as it is; room in the store
+// is only claimed for one that holds an escape. The first fault ends the pass, so a partly
+// decoded text is never handed out.
+Step<std::string_view> decodePercent(std::string_view text, DecodeMode mode, DecodeStore& store) {
+  const bool escaped = text.find('%') != std::string_view::npos;
+  if (!escaped && mode == DecodeMode::General) {
     return text;
   }
-  store.used += length;
-  return std::string_view(decoded, length);
+  char* const out = escaped ? claimRoom(store) : nullptr;
+  const Step<std::size_t> length = decodeInto(text, mode, out);
+  if (!length.ok()) {
+    return length.fault();
+  }
+  if (out == nullptr) {
+    return text;
+  }
+  store.used += length.value();
+  return std::string_view(out, length.value());
 }
 
 struct FragmentSplit {
@@ -144,10 +185,10 @@ FragmentSplit splitFragment(std::string_view input) {
 }
 
 // Bytes below 20 and 7F are refused in the URL part; bytes from 80 up pass.
-text::Status checkControlCharacters(std::string_view urlPart) {
+Check checkControlCharacters(std::string_view urlPart) {
   for (const char c : urlPart) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
-      return reason(std::string(kPrefix) + "invalid control character in URL");
+      return Fault{.head = kControlCharacter};
     }
   }
   return std::nullopt;
@@ -158,22 +199,16 @@ struct SchemeSplit {
   std::string_view rest;
 };
 
-// A scheme is a letter followed by letters, digits, + - or . up to a colon. Anything else that
-// ends the scan means there is no scheme, except a colon right at the start.
-text::Result<SchemeSplit> parseScheme(std::string_view urlPart) {
-  for (std::size_t i = 0; i < urlPart.size(); ++i) {
-    const char c = urlPart[i];
-    if (c == ':') {
-      if (i == 0) {
-        return reason("missing protocol scheme");
-      }
-      return SchemeSplit{.scheme = urlPart.substr(0, i), .rest = urlPart.substr(i + 1)};
-    }
-    if (!inSet(i == 0 ? kSchemeStart : kSchemeChars, c)) {
-      break;
-    }
+// Without a scheme the whole URL part is the rest; a colon right at the start is refused.
+Step<SchemeSplit> parseScheme(std::string_view urlPart) {
+  if (urlPart.starts_with(':')) {
+    return Fault{.head = "missing protocol scheme"};
   }
-  return SchemeSplit{.scheme = {}, .rest = urlPart};
+  const std::size_t colon = schemeColon(urlPart);
+  if (colon == std::string_view::npos) {
+    return SchemeSplit{.scheme = {}, .rest = urlPart};
+  }
+  return SchemeSplit{.scheme = urlPart.substr(0, colon), .rest = urlPart.substr(colon + 1)};
 }
 
 std::string lowerAscii(std::string_view text) {
@@ -202,10 +237,10 @@ std::string_view splitQuery(std::string_view rest, ParsedUrl& parsed) {
 }
 
 // Without a scheme a colon in the first segment would read as one, so it is refused.
-text::Status checkFirstSegment(std::string_view rest) {
+Check checkFirstSegment(std::string_view rest) {
   const std::string_view segment = rest.substr(0, rest.find('/'));
   if (segment.find(':') != std::string_view::npos) {
-    return reason("first path segment in URL cannot contain colon");
+    return Fault{.head = "first path segment in URL cannot contain colon"};
   }
   return std::nullopt;
 }
@@ -231,16 +266,16 @@ bool isOptionalPort(std::string_view text) {
   return true;
 }
 
-text::Error invalidPort(std::string_view port) {
-  return quotedReason("invalid port ", port, " after host");
+Fault invalidPort(std::string_view port) {
+  return {.head = "invalid port ", .piece = port, .tail = " after host"};
 }
 
 // An IP literal runs to its last closing bracket, and only a port may follow. A zone begins at
 // the first "%25" inside the brackets and is decoded by its own, looser rules.
-text::Result<std::string_view> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
+Step<std::string_view> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
   const std::size_t close = hostText.rfind(']');
   if (close == std::string_view::npos) {
-    return reason("missing ']' in host");
+    return Fault{.head = "missing ']' in host"};
   }
   if (!isOptionalPort(hostText.substr(close + 1))) {
     return invalidPort(hostText.substr(close + 1));
@@ -249,28 +284,32 @@ text::Result<std::string_view> parseIpLiteral(std::string_view hostText, DecodeS
   if (zone == std::string_view::npos) {
     return decodePercent(hostText, DecodeMode::Host, store);
   }
-  text::Result<std::string_view> address =
-      decodePercent(hostText.substr(0, zone), DecodeMode::Host, store, Copy::Always);
-  if (!address.ok()) {
-    return address;
+  struct Piece {
+    std::string_view text;
+    DecodeMode mode;
+  };
+  const Piece pieces[] = {
+      {.text = hostText.substr(0, zone), .mode = DecodeMode::Host},
+      {.text = hostText.substr(zone, close - zone), .mode = DecodeMode::Zone},
+      {.text = hostText.substr(close), .mode = DecodeMode::Host},
+  };
+  // Each piece is decoded into the room right after the one before it, so together they are
+  // the host.
+  char* const host = claimRoom(store);
+  std::size_t length = 0;
+  for (const Piece& piece : pieces) {
+    const Step<std::size_t> written = decodeInto(piece.text, piece.mode, host + length);
+    if (!written.ok()) {
+      return written.fault();
+    }
+    length += written.value();
   }
-  text::Result<std::string_view> zoneId =
-      decodePercent(hostText.substr(zone, close - zone), DecodeMode::Zone, store, Copy::Always);
-  if (!zoneId.ok()) {
-    return zoneId;
-  }
-  text::Result<std::string_view> tail =
-      decodePercent(hostText.substr(close), DecodeMode::Host, store, Copy::Always);
-  if (!tail.ok()) {
-    return tail;
-  }
-  // The pieces were copied side by side, so together they are the decoded host.
-  return std::string_view(address.value().data(),
-                          address.value().size() + zoneId.value().size() + tail.value().size());
+  store.used += length;
+  return std::string_view(host, length);
 }
 
 // Any other host is checked for its port from the last colon on, then decoded as a whole.
-text::Result<std::string_view> parseHost(std::string_view hostText, DecodeStore& store) {
+Step<std::string_view> parseHost(std::string_view hostText, DecodeStore& store) {
   if (hostText.starts_with('[')) {
     return parseIpLiteral(hostText, store);
   }
@@ -283,24 +322,24 @@ text::Result<std::string_view> parseHost(std::string_view hostText, DecodeStore&
 
 // User name and password split at the first colon; a password written empty still counts as
 // given.
-text::Result<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& store) {
+Step<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& store) {
   for (const char c : userText) {
     if (!inSet(kUserInfoChars, c)) {
-      return reason(std::string(kPrefix) + "invalid userinfo");
+      return Fault{.head = kInvalidUserInfo};
     }
   }
   const std::size_t colon = userText.find(':');
-  const text::Result<std::string_view> username =
+  const Step<std::string_view> username =
       decodePercent(userText.substr(0, colon), DecodeMode::General, store);
   if (!username.ok()) {
-    return username.error();
+    return username.fault();
   }
   UserInfo user{.username = username.value()};
   if (colon != std::string_view::npos) {
-    const text::Result<std::string_view> password =
+    const Step<std::string_view> password =
         decodePercent(userText.substr(colon + 1), DecodeMode::General, store);
     if (!password.ok()) {
-      return password.error();
+      return password.fault();
     }
     user.password = password.value();
     user.hasPassword = true;
@@ -310,30 +349,30 @@ text::Result<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& sto
 
 // The last commercial at ends the user information, so earlier ones belong to it. The host is
 // checked first: its fault is the one reported when both parts are wrong.
-text::Status parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore& store) {
+Check parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore& store) {
   const std::size_t at = authority.rfind('@');
   const std::string_view hostText =
       at == std::string_view::npos ? authority : authority.substr(at + 1);
-  const text::Result<std::string_view> host = parseHost(hostText, store);
+  const Step<std::string_view> host = parseHost(hostText, store);
   if (!host.ok()) {
-    return host.error();
+    return host.fault();
   }
   parsed.host = host.value();
   if (at == std::string_view::npos) {
     return std::nullopt;
   }
-  const text::Result<UserInfo> user = parseUserInfo(authority.substr(0, at), store);
+  const Step<UserInfo> user = parseUserInfo(authority.substr(0, at), store);
   if (!user.ok()) {
-    return user.error();
+    return user.fault();
   }
   parsed.user = user.value();
   return std::nullopt;
 }
 
-text::Status parsePath(std::string_view pathText, ParsedUrl& parsed, DecodeStore& store) {
-  const text::Result<std::string_view> path = decodePercent(pathText, DecodeMode::General, store);
+Check parsePath(std::string_view pathText, ParsedUrl& parsed, DecodeStore& store) {
+  const Step<std::string_view> path = decodePercent(pathText, DecodeMode::General, store);
   if (!path.ok()) {
-    return path.error();
+    return path.fault();
   }
   parsed.path = path.value();
   parsed.rawPath = pathText;
@@ -342,13 +381,13 @@ text::Status parsePath(std::string_view pathText, ParsedUrl& parsed, DecodeStore
 
 // Everything before the first number sign: scheme, query, then either an opaque part or an
 // authority and a path.
-text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeStore& store) {
-  if (text::Status fault = checkControlCharacters(urlPart)) {
+Check parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeStore& store) {
+  if (const Check fault = checkControlCharacters(urlPart)) {
     return fault;
   }
-  text::Result<SchemeSplit> scheme = parseScheme(urlPart);
+  const Step<SchemeSplit> scheme = parseScheme(urlPart);
   if (!scheme.ok()) {
-    return scheme.error();
+    return scheme.fault();
   }
   const bool hasScheme = !scheme.value().scheme.empty();
   parsed.scheme = lowerAscii(scheme.value().scheme);
@@ -358,7 +397,7 @@ text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeSto
       parsed.opaque = rest;
       return std::nullopt;
     }
-    if (text::Status fault = checkFirstSegment(rest)) {
+    if (const Check fault = checkFirstSegment(rest)) {
       return fault;
     }
   }
@@ -366,7 +405,7 @@ text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeSto
     const std::string_view afterSlashes = rest.substr(2);
     const std::size_t slash = afterSlashes.find('/');
     rest = slash == std::string_view::npos ? std::string_view{} : afterSlashes.substr(slash);
-    if (text::Status fault = parseAuthority(afterSlashes.substr(0, slash), parsed, store)) {
+    if (const Check fault = parseAuthority(afterSlashes.substr(0, slash), parsed, store)) {
       return fault;
     }
   }
@@ -374,68 +413,61 @@ text::Status parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeSto
 }
 
 // A number sign with nothing after it leaves no fragment at all.
-text::Status parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStore& store) {
+Check parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStore& store) {
   if (fragmentText.empty()) {
     return std::nullopt;
   }
-  const text::Result<std::string_view> fragment =
-      decodePercent(fragmentText, DecodeMode::General, store);
+  const Step<std::string_view> fragment = decodePercent(fragmentText, DecodeMode::General, store);
   if (!fragment.ok()) {
-    return fragment.error();
+    return fragment.fault();
   }
   parsed.fragment = fragment.value();
   parsed.rawFragment = fragmentText;
   return std::nullopt;
 }
 
-// The text a parse error quotes, with a non-empty password replaced. The password is found by the
-// parser's own rules, so what is hidden is exactly what the parser would have taken as one.
-std::string redactPassword(std::string_view quoted) {
-  const text::Result<SchemeSplit> scheme = parseScheme(quoted);
-  const bool hasScheme = scheme.ok() && !scheme.value().scheme.empty();
-  const std::string_view rest = hasScheme ? scheme.value().rest : quoted;
-  if (!hasAuthority(rest, hasScheme)) {
-    return std::string(quoted);
-  }
-  const std::size_t authorityStart = quoted.size() - rest.size() + 2;
-  const std::string_view authority =
-      quoted.substr(authorityStart, quoted.find_first_of("/?#", authorityStart) - authorityStart);
-  const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) {
-    return std::string(quoted);
-  }
-  const std::size_t colon = authority.substr(0, at).find(':');
-  if (colon == std::string_view::npos || colon + 1 == at) {
-    return std::string(quoted);
-  }
-  std::string redacted;
-  redacted.reserve(quoted.size() + kRedacted.size());
-  redacted += quoted.substr(0, authorityStart + colon + 1);
-  redacted += kRedacted;
-  redacted += quoted.substr(authorityStart + at);
-  return redacted;
-}
-
-text::Error parseError(std::string_view quoted, std::string_view why) {
+// "parse", the quoted input and the reason. Whatever may be part of a credential is masked in
+// both: the message ends up in a build log, and a malformed clone URL may still carry a working
+// secret.
+text::Error parseError(std::string_view cloneUrl, std::string_view quoted, const Fault& fault) {
+  const MaskedParts shown = maskCredential(cloneUrl, credentialZone(cloneUrl), quoted,
+                                           fault.piece.value_or(std::string_view{}));
   std::string message = "parse ";
-  text::appendQuoted(message, redactPassword(quoted));
+  text::appendQuoted(message, shown.quoted);
   message += ": ";
-  message += why;
+  message += fault.head;
+  if (fault.piece) {
+    text::appendQuoted(message, shown.piece);
+    message += fault.tail;
+  }
   return text::Error{.message = std::move(message)};
 }
 
 }  // namespace
 
+std::size_t schemeColon(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') {
+      return i == 0 ? std::string_view::npos : i;
+    }
+    if (!inSet(i == 0 ? kSchemeStart : kSchemeChars, c)) {
+      break;
+    }
+  }
+  return std::string_view::npos;
+}
+
 text::Result<ParsedUrl> parseUrl(std::string_view input) {
   const FragmentSplit split = splitFragment(input);
   ParsedUrl parsed;
   DecodeStore store{.capacity = input.size()};
-  if (const text::Status fault = parseUrlPart(split.urlPart, parsed, store)) {
-    return parseError(split.urlPart, fault->message);
+  if (const Check fault = parseUrlPart(split.urlPart, parsed, store)) {
+    return parseError(input, split.urlPart, *fault);
   }
   // The fragment is the one component whose fault quotes the whole clone URL.
-  if (const text::Status fault = parseFragment(split.fragmentText, parsed, store)) {
-    return parseError(input, fault->message);
+  if (const Check fault = parseFragment(split.fragmentText, parsed, store)) {
+    return parseError(input, input, *fault);
   }
   parsed.decodedBytes = std::move(store.bytes);
   return parsed;

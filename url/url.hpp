@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ struct ParsedUrl {
 };
 
 text::Result<ParsedUrl> parseUrl(std::string_view input);
+
+// The offset of the colon that ends the scheme `text` begins with: a letter, then letters, digits
+// and + - . up to a colon. npos when the text begins with no scheme.
+std::size_t schemeColon(std::string_view text);
 
 std::string writeUrl(const ParsedUrl& parsed);
 

@@ -49,7 +49,7 @@ const Row kRefused[] = {
     {"parse error comes before the scheme check", "t", "ssh://h:x/",
      R"(parse "ssh://h:x/": invalid port ":x" after host)"},
     {"address without scheme is a parse error", "t", "git@host:path",
-     R"(parse "git@host:path": first path segment in URL cannot contain colon)"},
+     R"(parse "xxxxx@host:path": first path segment in URL cannot contain colon)"},
     {"leading blank is a parse error", "t", " https://h/",
      R"(parse " https://h/": first path segment in URL cannot contain colon)"},
     {"trailing line feed", "t", "https://h/r\n",
@@ -57,7 +57,7 @@ const Row kRefused[] = {
     {"authority without a scheme is still checked", "t", "//h:x/p",
      R"(parse "//h:x/p": invalid port ":x" after host)"},
     {"password hidden in the error", "t", "https://u:pw@h:x/",
-     R"(parse "https://u:xxxxx@h:x/": invalid port ":x" after host)"},
+     R"(parse "https://xxxxx@h:x/": invalid port ":x" after host)"},
 };
 
 class InsertToken : public testing::TestWithParam<Row> {};

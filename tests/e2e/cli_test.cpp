@@ -139,7 +139,8 @@ const Row kRunFlowRows[] = {
      usageReport("Cannot use two forms of the same flag: h help", kHelpCommand),
      fatal("Cannot use two forms of the same flag: h help"), 1},
 
-    // Help screen edge cases.
+    // A topic is matched and echoed byte for byte and an empty one asks for the application's
+    // screen; a word that names no command shows none; the terminal's size changes nothing.
     {"topic differing in case", both({"help", "HELP"}), "", exact("No help topic for 'HELP'\n"), 3},
     {"topic shown unchanged", both({"help", "a b'c"}), "", exact("No help topic for 'a b'c'\n"), 3},
     {"empty topic after help option", {"-h", ""}, kApp, none(), 0},

@@ -1,9 +1,11 @@
-// Every way the program can fail, run with a recognisable token in the environment: the token
-// never shows on either stream, and a clone URL's password shows only as xxxxx.
+// Every way the program can fail, run with a recognisable token in the environment: no part of the
+// token shows on either stream, and no part of a credential in the clone URL does either.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/spawn.hpp"
@@ -19,6 +21,7 @@ struct Row {
   std::vector<std::string> args;
   int status;
   std::string shows;  // a piece of standard error that proves which path ran; empty: nothing
+  std::string secret = kPassword;  // the credential the clone URL carries, if any
 };
 
 // A failing row is named by its rule, not dumped as bytes.
@@ -34,6 +37,18 @@ std::vector<std::string> stampThen(const std::string& cloneUrl, std::vector<std:
   std::vector<std::string> args = stamp(cloneUrl);
   args.insert(args.end(), more.begin(), more.end());
   return args;
+}
+
+// The first five-byte stretch of `secret` that `stream` holds; empty when it holds none. Five bytes
+// of a token are already too many to show.
+std::string_view leakedPart(const std::string& stream, std::string_view secret) {
+  constexpr std::size_t kWindow = 5;
+  for (std::size_t i = 0; i + kWindow <= secret.size(); ++i) {
+    if (stream.find(secret.substr(i, kWindow)) != std::string::npos) {
+      return secret.substr(i, kWindow);
+    }
+  }
+  return {};
 }
 
 const std::string kGood = "https://git.example.com/r.git";
@@ -85,33 +100,51 @@ const Row kRows[] = {
 
     // A password in a clone URL that is parsed and rejected.
     {"password, early failure", stamp(kWithPassword + "\n"), 1,
-     "\"https://ci:xxxxx@git.example.com/r.git\\n\""},
+     "\"https://xxxxx@git.example.com/r.git\\n\""},
     {"password, port failure", stamp(std::string("https://ci:") + kPassword + "@h:8x/r"), 1,
-     "parse \"https://ci:xxxxx@h:8x/r\": invalid port"},
+     "parse \"https://xxxxx@h:8x/r\": invalid port"},
     {"password, host failure", stamp(std::string("https://ci:") + kPassword + "@h%41/r"), 1,
-     "parse \"https://ci:xxxxx@h%41/r\": invalid URL escape"},
+     "parse \"https://xxxxx@h%41/r\": invalid URL escape"},
     {"password, path failure", stamp(kWithPassword + "/%zz"), 1,
-     "parse \"https://ci:xxxxx@git.example.com/r.git/%zz\": invalid URL escape"},
+     "parse \"https://xxxxx@git.example.com/r.git/%zz\": invalid URL escape"},
     {"password, fragment failure quotes the whole URL", stamp(kWithPassword + "#%zz"), 1,
-     "parse \"https://ci:xxxxx@git.example.com/r.git#%zz\": invalid URL escape"},
+     "parse \"https://xxxxx@git.example.com/r.git#%zz\": invalid URL escape"},
     {"password holding a commercial at", stamp(std::string("https://ci:a@") + kPassword + "@h:x/"),
-     1, "parse \"https://ci:xxxxx@h:x/\""},
+     1, "parse \"https://xxxxx@h:x/\""},
     {"password holding a colon", stamp(std::string("https://ci:a:") + kPassword + "@h:x/"), 1,
-     "parse \"https://ci:xxxxx@h:x/\""},
+     "parse \"https://xxxxx@h:x/\""},
     {"password holding a blank", stamp(std::string("https://ci:") + kPassword + " x@h/"), 1,
-     "parse \"https://ci:xxxxx@h/\": "},
+     "parse \"https://xxxxx@h/\": "},
     {"password in capitals scheme", stamp(std::string("HTTPS://ci:") + kPassword + "@h:x/"), 1,
-     "parse \"HTTPS://ci:xxxxx@h:x/\""},
+     "parse \"HTTPS://xxxxx@h:x/\""},
     {"password without a scheme", stamp(std::string("//ci:") + kPassword + "@h:x/r"), 1,
-     "parse \"//ci:xxxxx@h:x/r\""},
+     "parse \"//xxxxx@h:x/r\""},
     {"password before a query", stamp(std::string("https://ci:") + kPassword + "@h:x?q=1"), 1,
-     "parse \"https://ci:xxxxx@h:x?q=1\""},
+     "parse \"https://xxxxx@h:x?q=1\""},
     {"password with another scheme", stamp(std::string("ssh://ci:") + kPassword + "@h/r"), 1,
      "URL scheme is not http(s)"},
-    // The reason quotes the faulty escape itself, but not the rest of the password.
+    // A reason's piece of the input that the credential holds is masked as well.
     {"password holding a malformed escape",
      stamp(std::string("https://ci:") + kPassword + "%zz@h/"), 1,
-     "parse \"https://ci:xxxxx@h/\": invalid URL escape \"%zz\""},
+     "parse \"https://xxxxx@h/\": invalid URL escape \"xxxxx\""},
+
+    // Credentials as pipelines carry them, with bytes that end a component early.
+    {"base64 password holding slash, plus and equals",
+     stamp("https://ci:Qk9/vZ+r7W==@git.example.com/r.git"), 1,
+     "parse \"https://xxxxx@git.example.com/r.git\": invalid port \"xxxxx\" after host",
+     "Qk9/vZ+r7W=="},
+    {"token as the user name", stamp("https://ghp_Zq7Lm0Pw9Rt@h:x/r"), 1,
+     "parse \"https://xxxxx@h:x/r\": invalid port \":x\" after host", "ghp_Zq7Lm0Pw9Rt"},
+    {"password holding a question mark", stamp("https://ci:s3cr3t?Qv9w@h/r%zz"), 1,
+     "parse \"https://xxxxx@h/r%zz\": invalid port \"xxxxx\" after host", "s3cr3t?Qv9w"},
+    {"password holding a number sign", stamp("https://ci:pa55#Wq7z@h/r"), 1,
+     "parse \"https://xxxxx\": invalid port \"xxxxx\" after host", "pa55#Wq7z"},
+    {"password holding colons and commercial ats", stamp("https://ci:p@55:w0rd@Zk@h:x/"), 1,
+     "parse \"https://xxxxx@h:x/\": invalid port \":x\" after host", "p@55:w0rd@Zk"},
+    {"user name holding a percent sign", stamp("https://u%zzK3y9Rw@h"), 1,
+     "parse \"https://xxxxx@h\": invalid URL escape \"xxxxx\"", "u%zzK3y9Rw"},
+    {"user name of an address without a scheme", stamp("Zq7Lm0Pw9Rt@example.com:org/repo.git"), 1,
+     "parse \"xxxxx@example.com:org/repo.git\": first path segment", "Zq7Lm0Pw9Rt"},
 };
 
 class Secrecy : public testing::TestWithParam<Row> {};
@@ -126,8 +159,8 @@ TEST_P(Secrecy, NoSecretOnAnyFailurePath) {
   });
   EXPECT_EQ(got.status, row.status) << got.err;
   for (const std::string* stream : {&got.out, &got.err}) {
-    EXPECT_EQ(stream->find(kToken), std::string::npos) << *stream;
-    EXPECT_EQ(stream->find(kPassword), std::string::npos) << *stream;
+    EXPECT_EQ(leakedPart(*stream, kToken), "") << *stream;
+    EXPECT_EQ(leakedPart(*stream, row.secret), "") << *stream;
   }
   if (row.shows.empty()) {
     EXPECT_EQ(got.err, "");

@@ -145,7 +145,7 @@ const Row kSchemeFaults[] = {
     {"leading blank", " https://h",
      R"(parse " https://h": first path segment in URL cannot contain colon)"},
     {"address without scheme", "git@host:path",
-     R"(parse "git@host:path": first path segment in URL cannot contain colon)"},
+     R"(parse "xxxxx@host:path": first path segment in URL cannot contain colon)"},
     {"colon after the first slash is no fault", "host/a:b",
      " |  | - | - |  | host/a:b | host/a:b |  | "},
 };
@@ -160,16 +160,15 @@ const Row kUserInfo[] = {
     {"every user-information character", "https://aZ09!$&'()*+,-.;=_~%41:x@h",
      "https |  | aZ09!$&'()*+,-.;=_~A | x | h |  |  |  | "},
     {"two commercial ats", "https://a@b@host/p", "https |  | a@b | - | host | /p | /p |  | "},
-    {"blank", "https://a b@h", R"(parse "https://a b@h": url: invalid userinfo)"},
-    {"byte from 80 up", "https://\xc3\xa9@h",
-     "parse \"https://\xc3\xa9@h\": url: invalid userinfo"},
-    {"double quote", "https://a\"b@h", R"(parse "https://a\"b@h": url: invalid userinfo)"},
+    {"blank", "https://a b@h", R"(parse "https://xxxxx@h": url: invalid userinfo)"},
+    {"byte from 80 up", "https://\xc3\xa9@h", R"(parse "https://xxxxx@h": url: invalid userinfo)"},
+    {"double quote", "https://a\"b@h", R"(parse "https://xxxxx@h": url: invalid userinfo)"},
     {"malformed escape in user name", "https://a%zz@h",
-     R"(parse "https://a%zz@h": invalid URL escape "%zz")"},
+     R"(parse "https://xxxxx@h": invalid URL escape "xxxxx")"},
     {"escape cut short by the end of the user name", "https://a%4@h",
-     R"(parse "https://a%4@h": invalid URL escape "%4")"},
+     R"(parse "https://xxxxx@h": invalid URL escape "xxxxx")"},
     {"host fault wins over user-information fault", "https://a b@c d/",
-     R"(parse "https://a b@c d/": invalid character " " in host name)"},
+     R"(parse "https://xxxxx@c d/": invalid character "xxxxx" in host name)"},
 };
 
 const Row kHosts[] = {
@@ -227,39 +226,64 @@ const Row kHosts[] = {
     {"host fault without a scheme", "//h:x/p", R"(parse "//h:x/p": invalid port ":x" after host)"},
 };
 
-// A password never appears in an error; everything else is quoted as it stood.
-const Row kRedaction[] = {
-    {"early failure", "https://u:secret@h/\n",
-     R"(parse "https://u:xxxxx@h/\n": url: invalid control character in URL)"},
-    {"late failure", "https://u:secret@h:x/",
-     R"(parse "https://u:xxxxx@h:x/": invalid port ":x" after host)"},
-    {"fragment failure quotes the whole URL", "https://u:secret@h/#%zz",
-     R"(parse "https://u:xxxxx@h/#%zz": invalid URL escape "%zz")"},
-    {"reason keeps its own bytes", "https://u:p%zz@h",
-     R"(parse "https://u:xxxxx@h": invalid URL escape "%zz")"},
-    {"control character inside the password", "https://u:se\ncret@h",
-     R"(parse "https://u:xxxxx@h": url: invalid control character in URL)"},
-    {"password holding a commercial at", "https://u:p@q@h:x/",
-     R"(parse "https://u:xxxxx@h:x/": invalid port ":x" after host)"},
-    {"first colon after an earlier commercial at", "https://u@v:w@h:x",
-     R"(parse "https://u@v:xxxxx@h:x": invalid port ":x" after host)"},
-    {"without a scheme", "//u:secret@h:x",
-     R"(parse "//u:xxxxx@h:x": invalid port ":x" after host)"},
-    {"no password", "https://u@h:x/", R"(parse "https://u@h:x/": invalid port ":x" after host)"},
+// Whatever stands between the start of the credential zone and the last commercial at is never
+// shown, whichever component the parser found it in: the quoted input shows one xxxxx for the
+// zone's share of it, and a reason's piece of the input shows as xxxxx when the zone holds it.
+const Row kCredentialZone[] = {
+    {"zone after the two slashes", "https://user:hunter2@h:x",
+     R"(parse "https://xxxxx@h:x": invalid port ":x" after host)"},
+    {"zone after the two slashes without a scheme", "//u:secret@h:x",
+     R"(parse "//xxxxx@h:x": invalid port ":x" after host)"},
+    {"zone after the first two slashes, authority or not", "///u:s@h/%zz",
+     R"(parse "//xxxxx@h/%zz": invalid URL escape "%zz")"},
+    {"zone after two slashes behind a leading colon", "://u:p@h\n",
+     R"(parse "://xxxxx@h\n": url: invalid control character in URL)"},
+    {"zone after the scheme's colon", "https:/ci:pw@h/%zz",
+     R"(parse "https:xxxxx@h/%zz": invalid URL escape "%zz")"},
+    {"zone after the scheme's colon in an opaque URL", "https:u:p@h#%zz",
+     R"(parse "https:xxxxx@h#%zz": invalid URL escape "%zz")"},
+    {"slashes after the last commercial at start no zone", "https:u@h//x\n",
+     R"(parse "https:xxxxx@h//x\n": url: invalid control character in URL)"},
+    {"zone from the first byte", "git@example.com:org/repo.git",
+     R"(parse "xxxxx@example.com:org/repo.git": first path segment in URL cannot contain colon)"},
+    {"zone from the first byte before a leading colon", ":u:p@h",
+     R"(parse "xxxxx@h": missing protocol scheme)"},
+    {"zone cut by the end of the URL part", "https://ci:pa#ss@h/r",
+     R"(parse "https://xxxxx": invalid port "xxxxx" after host)"},
+    {"zone reaching into the host and path", "https://ci:ab/cd+ef@git.example.com/r.git",
+     R"(parse "https://xxxxx@git.example.com/r.git": invalid port "xxxxx" after host)"},
+    {"zone reaching past the query", "https://h:x?u:p@x",
+     R"(parse "https://xxxxx@x": invalid port "xxxxx" after host)"},
+    {"zone reaching into the path", "https://h/u:p@x%zz",
+     R"(parse "https://xxxxx@x%zz": invalid URL escape "%zz")"},
+    {"zone reaching into the fragment", "https://h#u:p@x%zz",
+     R"(parse "https://xxxxx@x%zz": invalid URL escape "%zz")"},
+    {"zone up to the last of several commercial ats", "https://u:p@q@h:x/",
+     R"(parse "https://xxxxx@h:x/": invalid port ":x" after host)"},
+    {"commercial at before a colon", "https://u@v:w@h:x",
+     R"(parse "https://xxxxx@h:x": invalid port ":x" after host)"},
+    {"user name alone", "https://u@h:x/",
+     R"(parse "https://xxxxx@h:x/": invalid port ":x" after host)"},
     {"empty password", "https://u:@h:x/",
-     R"(parse "https://u:@h:x/": invalid port ":x" after host)"},
-    {"three slashes without a scheme have no authority", "///u:s@h/%zz",
-     R"(parse "///u:s@h/%zz": invalid URL escape "%zz")"},
-    {"commercial at in the query", "https://h:x?u:p@x",
-     R"(parse "https://h:x?u:p@x": invalid port ":x" after host)"},
-    {"commercial at in the path", "https://h/u:p@x%zz",
-     R"(parse "https://h/u:p@x%zz": invalid URL escape "%zz")"},
-    {"commercial at in the fragment", "https://h#u:p@x%zz",
-     R"(parse "https://h#u:p@x%zz": invalid URL escape "%zz")"},
-    {"leading colon", ":u:p@h", R"(parse ":u:p@h": missing protocol scheme)"},
-    {"leading colon before slashes", "://u:p@h\n",
-     R"(parse "://u:p@h\n": url: invalid control character in URL)"},
-    {"opaque part", "https:u:p@h#%zz", R"(parse "https:u:p@h#%zz": invalid URL escape "%zz")"},
+     R"(parse "https://xxxxx@h:x/": invalid port ":x" after host)"},
+    {"control character after the zone", "https://u:secret@h/\n",
+     R"(parse "https://xxxxx@h/\n": url: invalid control character in URL)"},
+    {"control character inside the zone", "https://u:se\ncret@h",
+     R"(parse "https://xxxxx@h": url: invalid control character in URL)"},
+    {"escape inside the zone", "https://u%zz@h",
+     R"(parse "https://xxxxx@h": invalid URL escape "xxxxx")"},
+    {"escape inside the zone in the password", "https://u:p%zz@h",
+     R"(parse "https://xxxxx@h": invalid URL escape "xxxxx")"},
+    {"escape outside the zone", "https://u:pw@h/x#%zz",
+     R"(parse "https://xxxxx@h/x#%zz": invalid URL escape "%zz")"},
+    {"escape outside the zone that the zone also holds", "https://ci:p%41@h/%4",
+     R"(parse "https://xxxxx@h/%4": invalid URL escape "xxxxx")"},
+    {"character inside the zone", "https://t^k@h^",
+     R"(parse "https://xxxxx@h^": invalid character "xxxxx" in host name)"},
+    {"character outside the zone", "https://a@b@h x",
+     R"(parse "https://xxxxx@h x": invalid character " " in host name)"},
+    {"no commercial at", "https://h/x%zz", R"(parse "https://h/x%zz": invalid URL escape "%zz")"},
+    {"empty zone", "https://@h:x", R"(parse "https://@h:x": invalid port ":x" after host)"},
 };
 
 class ParseUrl : public testing::TestWithParam<Row> {};
@@ -277,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(SchemeFaults, ParseUrl, testing::ValuesIn(kSchemeFaults
                          table::RowName{});
 INSTANTIATE_TEST_SUITE_P(UserInfo, ParseUrl, testing::ValuesIn(kUserInfo), table::RowName{});
 INSTANTIATE_TEST_SUITE_P(Hosts, ParseUrl, testing::ValuesIn(kHosts), table::RowName{});
-INSTANTIATE_TEST_SUITE_P(Redaction, ParseUrl, testing::ValuesIn(kRedaction), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(CredentialZone, ParseUrl, testing::ValuesIn(kCredentialZone),
+                         table::RowName{});
 
 TEST(ParseUrlFragment, KeepsTheTextAsWritten) {
   const ExactParse parsed = parseExact("https://h/#a%2fb");
