@@ -1,12 +1,24 @@
+#include <unistd.h>
+
 #include <cstddef>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmdline/app.hpp"
 #include "text/log.hpp"
 #include "tokenstamp.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The front end calls an action with the parsed options alone; the token comes from the
+// environment that this process was started with.
+text::Status runInThisProcess(const cmdline::Context& ctx) {
+  return tokenstamp::run(ctx, environ);
+}
+
+text::Status runProgram(int argc, char** argv) {
   std::vector<std::string_view> args;
   args.reserve(static_cast<std::size_t>(argc > 0 ? argc : 1));
   for (int i = 0; i < argc; ++i) {
@@ -16,10 +28,23 @@ int main(int argc, char** argv) {
   if (args.empty()) {
     args.emplace_back("");
   }
+  cmdline::AppDef app = tokenstamp::appDefinition();
+  app.action = runInThisProcess;
+  return cmdline::runApplication(std::move(app), args);
+}
 
-  const text::Status status = cmdline::runApplication(tokenstamp::appDefinition(), args);
-  if (status) {
-    text::fatal(status->message);
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Running out of memory is the one failure that arrives as an exception, from the standard
+  // library; it is caught once, here, and ends like every other failure.
+  try {
+    const text::Status status = runProgram(argc, argv);
+    if (status) {
+      text::fatal(status->message);
+    }
+  } catch (const std::bad_alloc&) {
+    text::fatal("out of memory");
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 #include <string_view>
 
 #include "table.hpp"
@@ -10,6 +11,15 @@
 namespace {
 
 using namespace std::string_view_literals;
+
+// The line as it reaches standard error: its pieces one after the other.
+std::string logLine(const std::tm& when, std::string_view message) {
+  std::string line;
+  for (const std::string_view piece : text::LogLine(when, message).pieces()) {
+    line += piece;
+  }
+  return line;
+}
 
 std::tm makeTime(int year, int month, int day, int hour, int minute, int second) {
   std::tm local{};
@@ -31,7 +41,7 @@ struct StampRow {
 class LogLineStamp : public testing::TestWithParam<StampRow> {};
 
 TEST_P(LogLineStamp, PadsEveryField) {
-  EXPECT_EQ(text::logLine(GetParam().local, "m"), GetParam().expected);
+  EXPECT_EQ(logLine(GetParam().local, "m"), GetParam().expected);
 }
 
 const StampRow kStamps[] = {
@@ -57,7 +67,7 @@ class LogLineMessage : public testing::TestWithParam<MessageRow> {};
 
 TEST_P(LogLineMessage, KeepsTheTextAndEndsTheLine) {
   const std::tm local = makeTime(2024, 6, 1, 12, 30, 45);
-  EXPECT_EQ(text::logLine(local, GetParam().message), GetParam().expected);
+  EXPECT_EQ(logLine(local, GetParam().message), GetParam().expected);
 }
 
 const MessageRow kMessages[] = {
