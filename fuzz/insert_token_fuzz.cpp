@@ -123,8 +123,8 @@ std::optional<std::string> decodedUserName(std::string_view text) {
   return bytes;
 }
 
-// Every success reads "http://" or "https://", the encoded token, "@", and a host that is more
-// than a port or an empty pair of brackets.
+// Every success reads "http://" or "https://", the encoded token, "@", and a host that, without a
+// port (a colon and digits at its end), is neither empty nor an empty pair of brackets.
 void checkShape(std::string_view rewritten, std::string_view token) {
   const std::size_t slashes = rewritten.find("://");
   require(slashes != std::string_view::npos);
@@ -135,7 +135,13 @@ void checkShape(std::string_view rewritten, std::string_view token) {
   require(at != std::string_view::npos);
   require(decodedUserName(rest.substr(0, at)) == token);
   const std::string_view host = rest.substr(at + 1, rest.find_first_of("/?#", at + 1) - at - 1);
-  require(!host.empty() && !host.starts_with(':') && !host.starts_with("[]"));
+  std::string_view name = host;
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') {
+    name.remove_suffix(1);
+  }
+  // Digits not after a colon are part of the name.
+  name = name.ends_with(':') ? name.substr(0, name.size() - 1) : host;
+  require(!name.empty() && name != "[]");
 }
 
 void checkRewritten(const std::string& rewritten, std::string_view token,
