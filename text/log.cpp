@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,11 +99,22 @@ ZoneFiles zoneFiles(const char* tz, const char* tzdir) {
 
 std::tm logTime(std::time_t now) {
   std::tm when{};
-  if (anyNonRegular(zoneFiles(std::getenv("TZ"), std::getenv("TZDIR")))) {
-    gmtime_r(&now, &when);
-  } else {
+  if (!anyNonRegular(zoneFiles(std::getenv("TZ"), std::getenv("TZDIR")))) {
     localtime_r(&now, &when);
+    return when;
   }
+  // gmtime_r is no way out: the C library reads the zone file for it as well.
+  using std::chrono::days;
+  const std::chrono::sys_seconds moment{std::chrono::seconds{now}};
+  const std::chrono::sys_days day = std::chrono::floor<days>(moment);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss time{moment - day};
+  when.tm_year = static_cast<int>(date.year()) - 1900;
+  when.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  when.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  when.tm_hour = static_cast<int>(time.hours().count());
+  when.tm_min = static_cast<int>(time.minutes().count());
+  when.tm_sec = static_cast<int>(time.seconds().count());
   return when;
 }
 
