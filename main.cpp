@@ -36,15 +36,12 @@ text::Status runProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Running out of memory is the one failure that arrives as an exception, from the standard
-  // library; it is caught once, here, and ends like every other failure.
-  try {
-    const text::Status status = runProgram(argc, argv);
-    if (status) {
-      text::fatal(status->message);
-    }
-  } catch (const std::bad_alloc&) {
-    text::fatal("out of memory");
+  // Any allocation that fails ends the process here, before an exception would be thrown: under a
+  // tight limit the exception itself may find no memory, and the process would abort instead.
+  std::set_new_handler([] { text::fatal("out of memory"); });
+  const text::Status status = runProgram(argc, argv);
+  if (status) {
+    text::fatal(status->message);
   }
   return 0;
 }
