@@ -15,8 +15,9 @@ using namespace std::string_view_literals;
 
 // The line as it reaches standard error: its pieces one after the other.
 std::string logLine(const std::tm& when, std::string_view message) {
+  const text::LogLine logged(when, message);
   std::string line;
-  for (const std::string_view piece : text::LogLine(when, message).pieces()) {
+  for (const std::string_view piece : logged.pieces()) {
     line += piece;
   }
   return line;
