@@ -32,7 +32,7 @@ inline constexpr std::size_t kPathRoom = 4096;
 // file that lends a zone string without dates for its summer time those dates. Each path is held
 // NUL-terminated; one too long to open is left out, since the C library cannot open it either.
 struct ZoneFiles {
-  std::array<std::array<char, kPathRoom>, 2> paths{};
+  std::array<std::array<char, kPathRoom>, 2> paths;  // only the first `count` are filled
   std::size_t count = 0;
 
   [[nodiscard]] const char* path(std::size_t i) const { return paths[i].data(); }
