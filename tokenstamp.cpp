@@ -1,8 +1,8 @@
 #include "tokenstamp.hpp"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "text/output.hpp"
 #include "url/url.hpp"
@@ -13,16 +13,15 @@ cmdline::CommandDef appDefinition() {
   cmdline::CommandDef app;
   app.name = "tokenstamp";
   app.options = {
-      {.names = {"clone-url"},
+      {.names = {kCloneUrlOption},
        .kind = cmdline::OptionKind::Text,
        .usage = "URL the repository has been cloned from",
        .required = true},
-      {.names = {"token-env"},
+      {.names = {kTokenEnvOption},
        .kind = cmdline::OptionKind::Text,
        .usage = "Environment variable the secret is in",
        .required = true},
   };
-  app.action = run;
   return app;
 }
 
@@ -40,6 +39,18 @@ std::string_view lookupToken(const char* const* environment, std::string_view en
   return {};
 }
 
+namespace {
+
+// The host without its port, and an IP literal without its brackets.
+std::string_view hostName(std::string_view host) {
+  if (host.starts_with('[')) {
+    return host.substr(1, std::min(host.rfind(']'), host.size()) - 1);
+  }
+  return host.substr(0, host.rfind(':'));
+}
+
+}  // namespace
+
 text::Result<std::string> insertToken(std::string_view token, std::string_view cloneUrl) {
   text::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
   if (!parsed.ok()) {
@@ -49,19 +60,24 @@ text::Result<std::string> insertToken(std::string_view token, std::string_view c
   if (target.scheme != "http" && target.scheme != "https") {
     return text::Error{.message = "URL scheme is not http(s)"};
   }
+  // An opaque URL has no place for the token, and no server is reached without a host name.
+  if (!target.opaque.empty() || hostName(target.host).empty()) {
+    return text::Error{.message = "URL has no host"};
+  }
   // The token is viewed, not copied: it outlives the parsed URL.
   target.user = url::UserInfo{.username = token};
   return url::writeUrl(target);
 }
 
-text::Status run(const cmdline::Context& ctx) {
-  const std::string_view envName = ctx.value("token-env");
-  const std::string_view cloneUrl = ctx.value("clone-url");
+text::Status run(const cmdline::Context& ctx, const char* const* environment) {
+  const std::string_view envName = ctx.value(kTokenEnvOption);
+  const std::string_view cloneUrl = ctx.value(kCloneUrlOption);
 
-  // The token is looked up first: without one there is nothing worth reporting about the URL.
-  const std::string_view tokenSecret = lookupToken(environ, envName);
+  // The token is looked up first: without one there is nothing worth reporting about the URL, and
+  // the status alone says so.
+  const std::string_view tokenSecret = lookupToken(environment, envName);
   if (tokenSecret.empty()) {
-    std::_Exit(1);
+    return text::Error{.message = {}, .exitStatus = 1};
   }
 
   text::Result<std::string> res = insertToken(tokenSecret, cloneUrl);
@@ -70,7 +86,13 @@ text::Status run(const cmdline::Context& ctx) {
   }
   std::string& line = res.value();
   line.push_back('\n');
-  text::writeAll(text::kStdout, line);
+  // Status 0 promises the whole line to whoever reads standard output, so a write that fails is a
+  // failure. The text names the fault only: the line holds the token.
+  if (const int failure = text::writeAll(text::kStdout, line)) {
+    std::string message = "cannot write the URL to standard output: ";
+    message += std::strerror(failure);
+    return text::Error{.message = std::move(message)};
+  }
   return std::nullopt;
 }
 

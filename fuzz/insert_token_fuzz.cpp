@@ -115,6 +115,11 @@ void checkError(const text::Error& error, std::string_view cloneUrl) {
     require(parsed.value().scheme != "http" && parsed.value().scheme != "https");
     return;
   }
+  if (error.message == "URL has no host") {
+    require(parsed.ok());
+    require(parsed.value().scheme == "http" || parsed.value().scheme == "https");
+    return;
+  }
   require(!parsed.ok() && parsed.error().message == error.message);
   const Shown shown = readParseError(error.message);
 
@@ -192,6 +197,50 @@ bool zoneHoldsRawHighBytes(const url::ParsedUrl& parsed) {
   return false;
 }
 
+// The token as the user name holds letters, digits, "-._~$&+,;=" and escapes with upper-case
+// digits, nothing else; the decoded bytes, or nothing when some other byte occurs.
+std::optional<std::string> decodedUserName(std::string_view text) {
+  constexpr std::string_view kKept = "-._~$&+,;=";
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kKept.find(c) != std::string_view::npos) {
+      bytes += c;
+      continue;
+    }
+    if (c != '%' || i + 2 >= text.size() || kHex.find(text[i + 1]) == std::string_view::npos ||
+        kHex.find(text[i + 2]) == std::string_view::npos) {
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(kHex.find(text[i + 1]) * 16 + kHex.find(text[i + 2]));
+    i += 2;
+  }
+  return bytes;
+}
+
+// Every success reads "http://" or "https://", the encoded token, "@", and a host that, without a
+// port (a colon and digits at its end), is neither empty nor an empty pair of brackets.
+void checkShape(std::string_view rewritten, std::string_view token) {
+  const std::size_t slashes = rewritten.find("://");
+  require(slashes != std::string_view::npos);
+  const std::string_view scheme = rewritten.substr(0, slashes);
+  require(scheme == "http" || scheme == "https");
+  const std::string_view rest = rewritten.substr(slashes + 3);
+  const std::size_t at = rest.find('@');
+  require(at != std::string_view::npos);
+  require(decodedUserName(rest.substr(0, at)) == token);
+  const std::string_view host = rest.substr(at + 1, rest.find_first_of("/?#", at + 1) - at - 1);
+  std::string_view name = host;
+  while (!name.empty() && name.back() >= '0' && name.back() <= '9') {
+    name.remove_suffix(1);
+  }
+  // Digits not after a colon are part of the name.
+  name = name.ends_with(':') ? name.substr(0, name.size() - 1) : host;
+  require(!name.empty() && name != "[]");
+}
+
 void checkRewritten(const std::string& rewritten, std::string_view token,
                     std::string_view cloneUrl) {
   for (const char c : rewritten) {
@@ -202,13 +251,7 @@ void checkRewritten(const std::string& rewritten, std::string_view token,
   require(original.ok());
   const url::ParsedUrl& before = original.value();
   require(before.scheme == "http" || before.scheme == "https");
-  const std::string head = before.scheme + ":";
-  require(rewritten.starts_with(head));
-  if (!before.opaque.empty()) {
-    require(rewritten.substr(head.size()).starts_with(before.opaque));
-    return;
-  }
-  require(rewritten.substr(head.size()).starts_with("//"));
+  require(before.opaque.empty());
   if (zoneHoldsRawHighBytes(before)) {
     return;
   }
@@ -245,6 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!other.ok() && other.error().message == result.error().message);
     return 0;
   }
+  checkShape(result.value(), token);
   checkRewritten(result.value(), token, cloneUrl);
   return 0;
 }

@@ -1,21 +1,62 @@
 #include "text/output.hpp"
 
+#include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cerrno>
 
 namespace text {
+namespace {
+
+// Blocks until `fd` can take more output. A poll that fails leaves the fault to the next write.
+void awaitWritable(int fd) {
+  pollfd watched{.fd = fd, .events = POLLOUT, .revents = 0};
+  while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  return writeAll(fd, std::span<const std::string_view>(&bytes, 1));
+}
+
+int writeAll(int fd, std::span<const std::string_view> pieces) {
+  assert(pieces.size() <= kMaxPieces);
+  std::array<iovec, kMaxPieces> left{};
+  std::size_t count = 0;
+  for (const std::string_view piece : pieces.first(std::min(pieces.size(), kMaxPieces))) {
+    if (!piece.empty()) {
+      // writev only reads through the pointer; iovec has no const form.
+      left[count++] = iovec{.iov_base = const_cast<char*>(piece.data()), .iov_len = piece.size()};
+    }
+  }
+  std::size_t first = 0;
+  while (first < count) {
+    const ssize_t written = ::writev(fd, &left[first], static_cast<int>(count - first));
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
+      if (errno == EAGAIN) {
+        awaitWritable(fd);
+        continue;
+      }
       return errno;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    auto done = static_cast<std::size_t>(written);
+    while (first < count && done >= left[first].iov_len) {
+      done -= left[first].iov_len;
+      ++first;
+    }
+    if (done > 0) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
   }
   return 0;
 }

@@ -17,13 +17,14 @@ rm -rf "$logs" && mkdir -p "$logs"
 failures=0
 count=0
 # check STATUS [NAME=value...] -- ARG...   runs with exactly that environment
-# A STATUS of the form N/closed runs with standard output closed.
+# A STATUS of the form N/full runs with standard output on /dev/full. (Closing it instead would not
+# do: valgrind's own log would take descriptor 1.)
 check() {
-  local expected=$1 closed=
+  local expected=$1 sink=/dev/null
   shift
-  if [[ $expected == */closed ]]; then
-    expected=${expected%/closed}
-    closed=1
+  if [[ $expected == */full ]]; then
+    expected=${expected%/full}
+    sink=/dev/full
   fi
   local env=()
   while [[ $1 != -- ]]; do
@@ -33,15 +34,9 @@ check() {
   shift
   count=$((count + 1))
   local log="$logs/run-$count.log" status=0
-  if [[ -n $closed ]]; then
-    env -i "${env[@]}" "$valgrind" --error-exitcode=1 --leak-check=full \
-      --errors-for-leak-kinds=definite,indirect --log-file="$log" "$bin" "$@" \
-      >&- 2>/dev/null || status=$?
-  else
-    env -i "${env[@]}" "$valgrind" --error-exitcode=1 --leak-check=full \
-      --errors-for-leak-kinds=definite,indirect --log-file="$log" "$bin" "$@" \
-      >/dev/null 2>&1 || status=$?
-  fi
+  env -i "${env[@]}" "$valgrind" --error-exitcode=1 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect --log-file="$log" "$bin" "$@" \
+    >"$sink" 2>/dev/null || status=$?
   if [[ $status != "$expected" ]] || ! grep -q 'ERROR SUMMARY: 0 errors from 0 contexts' "$log"; then
     echo "valgrind run $count (status $status, expected $expected): $*" >&2
     cat "$log" >&2
@@ -64,7 +59,7 @@ check 0 -- --help
 check 0 -- -h help
 check 0 T=tok -- --clone-url "$url" --token-env T help
 check 0 T=tok -- --clone-url "$url" --token-env T h help
-check 0/closed CLI_TEMPLATE_ERROR_DEBUG=1 -- --help
+check 0/full CLI_TEMPLATE_ERROR_DEBUG=1 -- --help
 
 # Missing options, with the screen the help action picks.
 check 1 --
@@ -86,12 +81,15 @@ check 1 T=tok -- --clone-url "$url" --token-env T help -h --help
 check 1 -- -h nope
 check 3 T=tok -- --clone-url "$url" --token-env T help nope
 
+# A URL that cannot be written is a failure.
+check 1/full T=tok -- --clone-url "$url" --token-env T
+
 # No token.
 check 1 -- --clone-url "$url" --token-env T
 check 1 T= -- --clone-url "$url" --token-env T
 check 1 -- --clone-url 'not a URL' --token-env T
 
-# Every family of parse error, a redacted password, the scheme error.
+# Every family of parse error, a redacted password, the scheme error, URLs without a host.
 check 1 T=tok -- --clone-url "$url"$'\n' --token-env T
 check 1 T=tok -- --clone-url :h/r --token-env T
 check 1 T=tok -- --clone-url git@h:r.git --token-env T
@@ -105,6 +103,8 @@ check 1 T=tok -- --clone-url 'https://h/r#%z' --token-env T
 check 1 T=tok -- --clone-url 'https://c i@h/r' --token-env T
 check 1 T=tok -- --clone-url 'https://ci:pw%zz@h/r' --token-env T
 check 1 T=tok -- --clone-url ssh://git@h/r --token-env T
+check 1 T=tok -- --clone-url https:///r --token-env T
+check 1 T=tok -- --clone-url https:h/r --token-env T
 
 echo "valgrind: $count runs, $failures failed"
 ((failures == 0))

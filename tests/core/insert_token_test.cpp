@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::string_view kSchemeError = "URL scheme is not http(s)";
+constexpr std::string_view kNoHost = "URL has no host";
 
 struct Row {
   const char* name;
@@ -31,10 +32,9 @@ const Row kAccepted[] = {
     {"user name alone is dropped", "t", "https://old@h/r", "https://t@h/r"},
     {"empty password is dropped", "t", "https://old:@h/r", "https://t@h/r"},
     {"token is percent-encoded", "a:b@c/d e", "https://h/", "https://a%3Ab%40c%2Fd%20e@h/"},
-    {"opaque URL has no token", "t", "https:h/r?q#f", "https:h/r?q#f"},
-    {"nothing after the colon", "t", "https:", "https://t@"},
-    {"two slashes only", "t", "http://", "http://t@"},
-    {"single slash has no host", "t", "https:/path", "https://t@/path"},
+    {"empty port after the host", "t", "https://h:/", "https://t@h:/"},
+    {"IP literal", "t", "https://[::1]/r", "https://t@[::1]/r"},
+    {"IP literal with a port", "t", "https://[::1]:8443/r", "https://t@[::1]:8443/r"},
 };
 
 const Row kRefused[] = {
@@ -58,6 +58,18 @@ const Row kRefused[] = {
      R"(parse "//h:x/p": invalid port ":x" after host)"},
     {"password hidden in the error", "t", "https://u:pw@h:x/",
      R"(parse "https://xxxxx@h:x/": invalid port ":x" after host)"},
+    {"opaque URL", "t", "https:h/r?q#f", kNoHost},
+    {"nothing after the colon", "t", "https:", kNoHost},
+    {"two slashes only", "t", "http://", kNoHost},
+    {"single slash", "t", "https:/p", kNoHost},
+    {"three slashes", "t", "https:///p", kNoHost},
+    {"query right after the slashes", "t", "https://?q", kNoHost},
+    {"port without a host", "t", "https://:443/r", kNoHost},
+    {"user information without a host", "t", "https://u:p@/r", kNoHost},
+    {"empty IP literal", "t", "https://[]/r", kNoHost},
+    {"scheme error comes before the host check", "t", "ftp:x", kSchemeError},
+    {"parse error comes before the host check", "t", "https://:x/",
+     R"(parse "https://:x/": invalid port ":x" after host)"},
 };
 
 class InsertToken : public testing::TestWithParam<Row> {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,8 @@ const Rejected kRejected[] = {
     {"no scheme", "example.com/r.git", "URL scheme is not http(s)"},
     {"parse error", "https://example.com/r.git\n",
      R"(parse "https://example.com/r.git\n": url: invalid control character in URL)"},
+    {"opaque URL", "https:example.com/r.git", "URL has no host"},
+    {"no host before the path", "https:///r.git", "URL has no host"},
 };
 
 class RejectedUrl : public testing::TestWithParam<Rejected> {};
@@ -119,12 +123,16 @@ TEST(ActionOutput, BrokenPipeEndsTheProcessBySignal) {
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST(ActionOutput, FailedWriteIsNotReported) {
+TEST(ActionOutput, FailedWriteIsAFailure) {
   const e2e::Outcome outcome =
       e2e::runTool({.argv = {"tokenstamp", "--clone-url", kCloneUrl, "--token-env", "GIT_TOKEN"},
                     .env = {"GIT_TOKEN=abc"},
                     .stdoutMode = e2e::Stdout::Closed});
-  EXPECT_EQ(outcome, (e2e::Outcome{.out = "", .err = "", .status = 0}));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(e2e::isFatalLine(
+      outcome.err, "cannot write the URL to standard output: " + std::string(std::strerror(EBADF))))
+      << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
 }
 
 }  // namespace

@@ -3,13 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "table.hpp"
 
 namespace {
 
 using namespace std::string_view_literals;
+
+// The line as it reaches standard error: its pieces one after the other.
+std::string logLine(const std::tm& when, std::string_view message) {
+  const text::LogLine logged(when, message);
+  std::string line;
+  for (const std::string_view piece : logged.pieces()) {
+    line += piece;
+  }
+  return line;
+}
 
 std::tm makeTime(int year, int month, int day, int hour, int minute, int second) {
   std::tm local{};
@@ -31,7 +43,7 @@ struct StampRow {
 class LogLineStamp : public testing::TestWithParam<StampRow> {};
 
 TEST_P(LogLineStamp, PadsEveryField) {
-  EXPECT_EQ(text::logLine(GetParam().local, "m"), GetParam().expected);
+  EXPECT_EQ(logLine(GetParam().local, "m"), GetParam().expected);
 }
 
 const StampRow kStamps[] = {
@@ -57,7 +69,7 @@ class LogLineMessage : public testing::TestWithParam<MessageRow> {};
 
 TEST_P(LogLineMessage, KeepsTheTextAndEndsTheLine) {
   const std::tm local = makeTime(2024, 6, 1, 12, 30, 45);
-  EXPECT_EQ(text::logLine(local, GetParam().message), GetParam().expected);
+  EXPECT_EQ(logLine(local, GetParam().message), GetParam().expected);
 }
 
 const MessageRow kMessages[] = {
@@ -74,5 +86,66 @@ const MessageRow kMessages[] = {
     {"percent signs kept", "100%q %s", "2024/06/01 12:30:45 100%q %s\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, LogLineMessage, testing::ValuesIn(kMessages), table::RowName{});
+
+}  // namespace
+
+namespace {
+
+struct ZoneRow {
+  const char* name;
+  const char* tz;     // null: unset
+  const char* tzdir;  // null: unset
+  std::vector<std::string> expected;
+};
+
+const std::string kLongName(5000, 'z');
+
+const ZoneRow kZones[] = {
+    {"TZ unset reads the system zone", nullptr, nullptr, {"/etc/localtime"}},
+    {"TZ unset ignores TZDIR", nullptr, "/z", {"/etc/localtime"}},
+    {"empty TZ reads the UTC file",
+     "",
+     nullptr,
+     {"/usr/share/zoneinfo/Universal", "/usr/share/zoneinfo/posixrules"}},
+    {"lone colon reads nothing", ":", nullptr, {}},
+    {"zone name",
+     "Europe/Berlin",
+     nullptr,
+     {"/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo/posixrules"}},
+    {"zone name after a colon",
+     ":Europe/Berlin",
+     nullptr,
+     {"/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo/posixrules"}},
+    {"absolute path", "/srv/zone", nullptr, {"/srv/zone", "/usr/share/zoneinfo/posixrules"}},
+    {"absolute path after a colon",
+     ":/srv/zone",
+     nullptr,
+     {"/srv/zone", "/usr/share/zoneinfo/posixrules"}},
+    {"zone string first tried as a file", "EST5EDT", "/z", {"/z/EST5EDT", "/z/posixrules"}},
+    {"zone string with its dates",
+     "AAA5BBB,M3.2.0,M11.1.0",
+     "/z",
+     {"/z/AAA5BBB,M3.2.0,M11.1.0", "/z/posixrules"}},
+    {"relative TZDIR is used as it is", "Zone", "rel", {"rel/Zone", "rel/posixrules"}},
+    {"empty TZDIR means the usual directory",
+     "Zone",
+     "",
+     {"/usr/share/zoneinfo/Zone", "/usr/share/zoneinfo/posixrules"}},
+    {"name too long to open", kLongName.c_str(), "/z", {"/z/posixrules"}},
+};
+
+class ZoneFiles : public testing::TestWithParam<ZoneRow> {};
+
+TEST_P(ZoneFiles, NamesEveryFileTheCLibraryMayOpen) {
+  const ZoneRow& row = GetParam();
+  const text::ZoneFiles files = text::zoneFiles(row.tz, row.tzdir);
+  std::vector<std::string> got;
+  for (std::size_t i = 0; i < files.count; ++i) {
+    got.emplace_back(files.path(i));
+  }
+  EXPECT_EQ(got, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZoneFiles, testing::ValuesIn(kZones), table::RowName{});
 
 }  // namespace

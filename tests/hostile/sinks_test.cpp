@@ -1,0 +1,302 @@
+// Standard output as CI runners and shells hand it over: full, closed, read-only, non-blocking,
+// timed, datagram, dead, size-limited, slow. Status 0 must mean that the reader got exactly the
+// line; anything less is status 1 with one dated line naming the fault, and never the token.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "e2e/spawn.hpp"
+#include "hostile/launch.hpp"
+#include "table.hpp"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::string_view kToken = "s3cr3t-t0k3n";
+constexpr std::size_t kPathSize = std::size_t{120} * 1024;
+
+std::string cloneUrl() {
+  return "https://git.example.com/" + std::string(kPathSize, 'p');
+}
+
+std::string expectedLine() {
+  return "https://" + std::string(kToken) + "@git.example.com/" + std::string(kPathSize, 'p') +
+         "\n";
+}
+
+enum class Kind {
+  DevFull,
+  Closed,
+  ReadOnlyFile,
+  NonBlockingPipe,
+  NonBlockingSocket,
+  SendTimeoutSocket,
+  DatagramSocket,
+  DeadPipe,
+  FileSizeLimit,
+  SlowPipe,
+  Pty,
+  Fifo,
+};
+
+// What the row must end in: the line delivered, a failure with this errno, or death by a signal.
+struct Expect {
+  int status = 0;
+  int errorNumber = 0;
+};
+constexpr Expect kDelivered{};
+constexpr Expect failsWith(int errorNumber) {
+  return {.status = 1, .errorNumber = errorNumber};
+}
+
+struct Row {
+  const char* name;
+  Kind kind;
+  hostile::Sigpipe sigpipe;
+  Expect expect;
+};
+
+const Row kRows[] = {
+    {"dev full", Kind::DevFull, hostile::Sigpipe::Default, failsWith(ENOSPC)},
+    {"descriptor 1 closed", Kind::Closed, hostile::Sigpipe::Default, failsWith(EBADF)},
+    {"descriptor 1 read-only", Kind::ReadOnlyFile, hostile::Sigpipe::Default, failsWith(EBADF)},
+    {"non-blocking pipe with a late reader", Kind::NonBlockingPipe, hostile::Sigpipe::Default,
+     kDelivered},
+    {"non-blocking stream socket with a late reader", Kind::NonBlockingSocket,
+     hostile::Sigpipe::Default, kDelivered},
+    {"socket with a send timeout and a late reader", Kind::SendTimeoutSocket,
+     hostile::Sigpipe::Default, kDelivered},
+    {"datagram socket too small for the line", Kind::DatagramSocket, hostile::Sigpipe::Default,
+     failsWith(EMSGSIZE)},
+    {"dead pipe with SIGPIPE ignored", Kind::DeadPipe, hostile::Sigpipe::Ignored, failsWith(EPIPE)},
+    {"dead pipe with SIGPIPE blocked", Kind::DeadPipe, hostile::Sigpipe::Blocked, failsWith(EPIPE)},
+    {"dead pipe with SIGPIPE at its default",
+     Kind::DeadPipe,
+     hostile::Sigpipe::Default,
+     {.status = 128 + SIGPIPE, .errorNumber = 0}},
+    {"file size limit of 1 KiB with SIGXFSZ ignored", Kind::FileSizeLimit,
+     hostile::Sigpipe::Default, failsWith(EFBIG)},
+    {"slow blocking pipe", Kind::SlowPipe, hostile::Sigpipe::Default, kDelivered},
+    {"pty", Kind::Pty, hostile::Sigpipe::Default, kDelivered},
+    {"fifo", Kind::Fifo, hostile::Sigpipe::Default, kDelivered},
+};
+
+// A failing row is named by its rule, not dumped as bytes.
+void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
+  *os << row.name;
+}
+
+void setFlag(int fd, int flag) {
+  ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | flag), 0);
+}
+
+// Reads `fd` to its end, after `delay`, in pieces of `chunk` bytes with `pause` between them. A pty
+// ends in EIO once its other side is closed.
+std::string readToEnd(int fd, milliseconds delay, std::size_t chunk, milliseconds pause) {
+  std::this_thread::sleep_for(delay);
+  std::string got;
+  std::array<char, 65536> buffer{};
+  while (true) {
+    const ssize_t n = ::read(fd, buffer.data(), std::min(chunk, buffer.size()));
+    if (n > 0) {
+      got.append(buffer.data(), static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(pause);
+    } else if (n == 0 || errno != EINTR) {
+      return got;
+    }
+  }
+}
+
+// Everything left in a datagram socket, without waiting.
+std::string readQueued(int fd) {
+  std::string got;
+  std::array<char, 65536> buffer{};
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0) {
+    got.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+std::string fileContent(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string got = fd >= 0 ? readToEnd(fd, milliseconds(0), 65536, milliseconds(0)) : "";
+  ::close(fd);
+  return got;
+}
+
+// The process's end of the sink, and how the test reads what arrived.
+struct Sink {
+  int childEnd = -1;
+  int readEnd = -1;
+  std::string file;  // read back after the process ended
+  bool datagram = false;
+  milliseconds delay{0};
+  std::size_t chunk = 65536;
+  milliseconds pause{0};
+};
+
+Sink makeSink(Kind kind, const std::string& dir) {
+  Sink sink;
+  std::array<int, 2> ends{-1, -1};
+  switch (kind) {
+    case Kind::DevFull:
+      sink.childEnd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      break;
+    case Kind::Closed:
+      break;
+    case Kind::ReadOnlyFile:
+    case Kind::FileSizeLimit:
+      sink.file = dir + "/out";
+      ::close(::open(sink.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+      sink.childEnd =
+          ::open(sink.file.c_str(), (kind == Kind::ReadOnlyFile ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+      break;
+    case Kind::NonBlockingPipe:
+    case Kind::DeadPipe:
+    case Kind::SlowPipe:
+      EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+      sink.readEnd = ends[0];
+      sink.childEnd = ends[1];
+      break;
+    case Kind::NonBlockingSocket:
+    case Kind::SendTimeoutSocket:
+    case Kind::DatagramSocket:
+      EXPECT_EQ(
+          ::socketpair(AF_UNIX,
+                       (kind == Kind::DatagramSocket ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0,
+                       ends.data()),
+          0);
+      sink.readEnd = ends[0];
+      sink.childEnd = ends[1];
+      break;
+    case Kind::Pty: {
+      sink.readEnd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      EXPECT_EQ(::grantpt(sink.readEnd), 0);
+      EXPECT_EQ(::unlockpt(sink.readEnd), 0);
+      sink.childEnd = ::open(::ptsname(sink.readEnd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      // Raw mode, so that the line arrives as written, without a carriage return added.
+      termios mode{};
+      EXPECT_EQ(::tcgetattr(sink.childEnd, &mode), 0);
+      ::cfmakeraw(&mode);
+      EXPECT_EQ(::tcsetattr(sink.childEnd, TCSANOW, &mode), 0);
+      break;
+    }
+    case Kind::Fifo: {
+      const std::string path = dir + "/fifo";
+      EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      sink.readEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      sink.childEnd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ::fcntl(sink.readEnd, F_SETFL, ::fcntl(sink.readEnd, F_GETFL) & ~O_NONBLOCK);
+      break;
+    }
+  }
+  if (kind == Kind::NonBlockingSocket || kind == Kind::SendTimeoutSocket ||
+      kind == Kind::DatagramSocket) {
+    // Far smaller than the line, so that a stream must wait for its reader and a datagram cannot
+    // hold the line at all.
+    const int size = 16384;
+    EXPECT_EQ(::setsockopt(sink.childEnd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size), 0);
+  }
+  switch (kind) {
+    case Kind::NonBlockingPipe:
+    case Kind::NonBlockingSocket:
+      setFlag(sink.childEnd, O_NONBLOCK);
+      sink.delay = milliseconds(300);
+      break;
+    case Kind::SendTimeoutSocket: {
+      const timeval timeout{.tv_sec = 0, .tv_usec = 20000};
+      EXPECT_EQ(::setsockopt(sink.childEnd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+      sink.delay = milliseconds(300);
+      break;
+    }
+    case Kind::DatagramSocket:
+      sink.datagram = true;
+      break;
+    case Kind::DeadPipe:
+      ::close(sink.readEnd);
+      sink.readEnd = -1;
+      break;
+    case Kind::SlowPipe:
+      sink.chunk = 4096;
+      sink.pause = milliseconds(2);
+      break;
+    default:
+      break;
+  }
+  return sink;
+}
+
+class Sinks : public testing::TestWithParam<Row> {};
+
+TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
+  const Row& row = GetParam();
+  const std::string dir = hostile::makeTempDir();
+  Sink sink = makeSink(row.kind, dir);
+  if (row.kind != Kind::Closed) {
+    ASSERT_GE(sink.childEnd, 0) << std::strerror(errno);
+  }
+
+  std::string received;
+  std::thread reader;
+  if (sink.readEnd >= 0 && !sink.datagram) {
+    reader = std::thread(
+        [&] { received = readToEnd(sink.readEnd, sink.delay, sink.chunk, sink.pause); });
+  }
+  hostile::Launch launch{.args = {"--clone-url", cloneUrl(), "--token-env", "T"},
+                         .env = {"T=" + std::string(kToken)},
+                         .stdoutFd = sink.childEnd,
+                         .sigpipe = row.sigpipe};
+  if (row.kind == Kind::FileSizeLimit) {
+    launch.fileSizeLimit = 1024;
+  }
+  const hostile::Ended ended = hostile::runBinary(launch);
+  ::close(sink.childEnd);
+  if (reader.joinable()) {
+    reader.join();
+  }
+  if (sink.datagram) {
+    received = readQueued(sink.readEnd);
+  }
+  if (!sink.file.empty()) {
+    received = fileContent(sink.file);
+  }
+  ::close(sink.readEnd);
+
+  ASSERT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.err.find(kToken), std::string::npos) << "the token reached standard error";
+  if (ended.status == 0) {
+    EXPECT_TRUE(received == expectedLine()) << "status 0, but " << received.size() << " of "
+                                            << expectedLine().size() << " bytes arrived";
+    EXPECT_EQ(ended.err, "");
+  } else if (ended.status == 1) {
+    EXPECT_FALSE(received == expectedLine()) << "the whole line arrived, yet status 1";
+  }
+  EXPECT_EQ(ended.status, row.expect.status);
+  if (row.expect.status == 1) {
+    EXPECT_TRUE(e2e::isFatalLine(ended.err, "cannot write the URL to standard output: " +
+                                                std::string(std::strerror(row.expect.errorNumber))))
+        << ended.err;
+  }
+  if (row.kind == Kind::FileSizeLimit) {
+    EXPECT_EQ(received, expectedLine().substr(0, 1024));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Sinks, testing::ValuesIn(kRows), table::RowName{});
+
+}  // namespace
