@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace e2e {
@@ -108,7 +109,17 @@ Outcome runTool(const Invocation& invocation) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<char*> argv = cStrings(invocation.argv);
+#ifdef TOKENSTAMP_PASS_PROFILE_FILE
+  // A coverage build adds the one variable that tells the binary where to write its profile,
+  // after every entry of the row, so that no lookup in the row's environment sees it first.
+  std::vector<std::string> env = invocation.env;
+  if (const char* profile = std::getenv("LLVM_PROFILE_FILE"); profile != nullptr) {
+    env.push_back(std::string("LLVM_PROFILE_FILE=").append(profile));
+  }
+  std::vector<char*> envp = cStrings(env);
+#else
   std::vector<char*> envp = cStrings(invocation.env);
+#endif
   pid_t pid = 0;
   const int spawned =
       ::posix_spawn(&pid, TOKENSTAMP_BINARY, &actions, &attributes, argv.data(), envp.data());

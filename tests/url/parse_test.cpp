@@ -44,7 +44,10 @@ std::string describe(const text::Result<url::ParsedUrl>& result) {
   }
   const url::ParsedUrl& p = result.value();
   const bool hasQuery = p.forceQuery || !p.rawQuery.empty();
-  const std::string query = hasQuery ? "?" + std::string(p.rawQuery) : "";
+  std::string query;
+  if (hasQuery) {
+    query.append("?").append(p.rawQuery);
+  }
   const std::string_view fields[] = {
       p.scheme,
       p.opaque,
