@@ -23,9 +23,9 @@ if [[ "${1:-}" == "--quick" ]]; then
 fi
 tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
 [[ -x "$tokenstamp" ]] || { echo "no tokenstamp binary at $tokenstamp" >&2; exit 2; }
-for tool in hyperfine jq valgrind /usr/bin/time cc; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
-done
+# shellcheck source=tests/needs.sh
+source tests/needs.sh
+need_tool hyperfine jq valgrind /usr/bin/time cc
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

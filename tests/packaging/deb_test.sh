@@ -3,6 +3,9 @@
 # completion, and the program runs from the unpacked package.
 set -uo pipefail
 cpack=$1 build=$2 version=$3
+# shellcheck source=tests/needs.sh
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+need_tool dpkg dpkg-deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
