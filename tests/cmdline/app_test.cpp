@@ -28,12 +28,6 @@ struct RequiredRow {
   std::optional<std::string> message;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const RequiredRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 OptionDef required(std::string_view name) {
   return {.names = {name}, .kind = OptionKind::Text, .usage = "", .required = true};
 }
@@ -117,12 +111,6 @@ struct FlowRow {
   Seen seen{};  // the default: the action did not run
   cmdline::Action action = record;
 };
-
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const FlowRow& row, std::ostream* os) {
-  *os << row.name;
-}
 
 std::string usageReport(std::string_view message, std::string_view screen) {
   return "Incorrect Usage: " + std::string(message) + "\n\n" + std::string(screen);

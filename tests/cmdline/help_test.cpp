@@ -98,12 +98,6 @@ struct TopicRow {
   std::string error;  // empty: success
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const TopicRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 const TopicRow kTopicRows[] = {
     {"no topic", {}, screens::kApp, ""},
     {"empty topic counts as none", {"", "help"}, screens::kApp, ""},
@@ -164,12 +158,6 @@ struct FailureRow {
   int errorNumber;
   std::string_view expected;
 };
-
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const FailureRow& row, std::ostream* os) {
-  *os << row.name;
-}
 
 const FailureRow kFailureRows[] = {
     {"closed descriptor", 1, EBADF,

@@ -21,11 +21,6 @@ struct Row {
   std::string shows;  // a piece of standard error that proves which path ran; empty: nothing
 };
 
-// A failing row is named by its rule, not dumped as bytes.
-void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
-  *os << row.name;
-}
-
 std::vector<std::string> stamp(const std::string& cloneUrl) {
   return {"--clone-url", cloneUrl, "--token-env", "GIT_TOKEN"};
 }
