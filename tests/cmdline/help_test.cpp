@@ -39,6 +39,7 @@ AppDef otherApp() {
   app.options = {
       {.names = {"output", "o"}, .kind = OptionKind::Text, .usage = "where to write"},
       {.names = {"v"}, .kind = OptionKind::Switch, .usage = "talk more"},
+      {.names = {"id"}, .kind = OptionKind::Text, .usage = "a name of two bytes is a long one"},
   };
   app.commands = {
       {.name = "stamp",
@@ -64,6 +65,7 @@ TEST(Screens, ColumnsFollowTheWidestNames) {
             "GLOBAL OPTIONS:\n"
             "   --output value, -o value  where to write\n"
             "   -v                        talk more\n"
+            "   --id value                a name of two bytes is a long one\n"
             "   --help, -h                show help\n");
 }
 
