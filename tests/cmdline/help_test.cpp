@@ -168,6 +168,8 @@ const FailureRow kFailureRows[] = {
      R"(write error {op: "write", fd: 1, errno: EPIPE, text: "Broken pipe"})"},
     {"disk full", 7, ENOSPC,
      R"(write error {op: "write", fd: 7, errno: ENOSPC, text: "No space left on device"})"},
+    {"error number without a name", 1, 4095,
+     R"(write error {op: "write", fd: 1, errno: 4095, text: "Unknown error 4095"})"},
 };
 
 class WriteFailure : public testing::TestWithParam<FailureRow> {};
