@@ -26,14 +26,16 @@ objects=("$build/tokenstamp")
 while IFS= read -r binary; do
   objects+=(-object "$binary")
 done < <(find "$build/tests" -type f -perm -u+x -name '*_test' | sort)
-# Not the program's own code: tests, fuzz targets, benchmarks, generated tables, the build tree.
-ignored='/(tests|fuzz|bench|build|cmake)/|/text/unicode_table\.cpp$|^/usr/'
-cov=(-instr-profile="$build/merged.profdata" "${objects[@]}" -ignore-filename-regex="$ignored")
+# The program's own code, without the generated table of printable characters.
+sources=(main.cpp tokenstamp.cpp tokenstamp.hpp cmdline text url)
+cov=(-instr-profile="$build/merged.profdata" "${objects[@]}"
+  -ignore-filename-regex='/text/unicode_table\.cpp$')
 
-llvm-cov-14 report "${cov[@]}" --show-region-summary=false --show-instantiation-summary=false
+llvm-cov-14 report "${cov[@]}" --show-region-summary=false --show-instantiation-summary=false \
+  "${sources[@]}"
 echo
 echo "Branch directions that no test takes:"
-llvm-cov-14 show "${cov[@]}" -show-branches=count -use-color=false |
+llvm-cov-14 show "${cov[@]}" -show-branches=count -use-color=false "${sources[@]}" |
   awk -v root="$PWD/" '
     /^\/.*:$/ {
       file = substr($0, 1, length($0) - 1)
