@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 
 pass=$(realpath "${1:-build/bench/bench/tokenstamp_corpus_pass}")
 [[ -x "$pass" ]] || { echo "no corpus pass binary at $pass" >&2; exit 2; }
-command -v valgrind >/dev/null || { echo "missing tool: valgrind" >&2; exit 2; }
+# shellcheck source=tests/needs.sh
+source tests/needs.sh
+need_tool valgrind
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -28,9 +28,9 @@ tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
 minimal=$(realpath "${2:-build/bench/bench/tokenstamp_minimal}")
 [[ -x "$tokenstamp" ]] || { echo "no tokenstamp binary at $tokenstamp" >&2; exit 2; }
 [[ -x "$minimal" ]] || { echo "no minimal program at $minimal" >&2; exit 2; }
-for tool in hyperfine jq valgrind /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
-done
+# shellcheck source=tests/needs.sh
+source tests/needs.sh
+need_tool hyperfine jq valgrind /usr/bin/time
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -22,7 +22,9 @@ if [[ "${1:-}" == "--quick" ]]; then
 fi
 tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
 [[ -x "$tokenstamp" ]] || { echo "no tokenstamp binary at $tokenstamp" >&2; exit 2; }
-command -v valgrind >/dev/null || { echo "missing tool: valgrind" >&2; exit 2; }
+# shellcheck source=tests/needs.sh
+source tests/needs.sh
+need_tool valgrind
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

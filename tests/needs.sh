@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the test scripts: `need_tool TOOL...` stops the script unless every TOOL is on PATH.
 # A missing tool skips the test (status 77, which ctest reads as a skip) and names the tool, since
 # a developer's machine may lack it. Under CI (CI=true) a missing tool fails instead, so CI never

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,18 @@ struct RowName {
 };
 
 }  // namespace table
+
+// Every table keeps its rows in its own file's unnamed namespace, and this reopens that same
+// namespace (there is one per file), so GoogleTest finds the printer by argument-dependent lookup:
+// each case of a table is logged by its row's name rather than as a dump of the row's bytes.
+namespace {
+
+template <class Row>
+requires requires(const Row& row, std::ostream& os) {
+  os << row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
+  *os << row.name;
+}
+
+}  // namespace

@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
+# shellcheck source=tests/needs.sh
+source tests/needs.sh
 need valgrind
+need_tool valgrind
 build="${TOKENSTAMP_BUILD_DIR:-build/default}"  # what the default workflow has just built
 cmake --build "$build" --target tokenstamp
 bin="$PWD/$build/tokenstamp"

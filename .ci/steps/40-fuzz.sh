@@ -32,5 +32,5 @@ for target in insert_token parse_args quote; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   time=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  echo "fuzz_$target: ${seconds} s, ${runs} executions (${time}/s), corpus $(ls "$corpus" | wc -l) inputs, no failure"
+  echo "fuzz_$target: ${seconds} s, ${runs} executions (${time}/s), corpus $(find "$corpus" -type f | wc -l) inputs, no failure"
 done

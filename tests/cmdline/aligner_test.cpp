@@ -15,12 +15,6 @@ struct AlignRow {
   std::string_view expected;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const AlignRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 const AlignRow kAlignRows[] = {
     {"text without tabs passes unchanged", "NAME:\n   x - y\n\n", "NAME:\n   x - y\n\n"},
     {"cells padded to widest plus two", "a\tx\nbbb\ty\n", "a    x\nbbb  y\n"},
@@ -52,12 +46,6 @@ struct WidthRow {
   std::string_view text;
   std::size_t width;
 };
-
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const WidthRow& row, std::ostream* os) {
-  *os << row.name;
-}
 
 const WidthRow kWidthRows[] = {
     {"empty", "", 0},

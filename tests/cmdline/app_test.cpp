@@ -29,12 +29,6 @@ struct RequiredRow {
   std::optional<std::string> message;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const RequiredRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 OptionDef required(std::string_view name) {
   return {.names = {name}, .kind = OptionKind::Text, .usage = "", .required = true};
 }
@@ -125,12 +119,6 @@ struct FlowRow {
   cmdline::Action action = record;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const FlowRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 std::string usageReport(std::string_view message, std::string_view screen) {
   return "Incorrect Usage: " + std::string(message) + "\n\n" + std::string(screen);
 }
@@ -217,6 +205,12 @@ const FlowRow kFlowRows[] = {
      {"p", "--clone-url", "u", "--token-env", "T", "help", "--clone-url", "v"},
      usageReport("flag provided but not defined: -clone-url", screens::kHelpCommand),
      "flag provided but not defined: -clone-url"},
+    {"level without an action ends after its checks",
+     {"p", "--clone-url", "u", "--token-env", "T"},
+     "",
+     {},
+     {},
+     nullptr},
     {"help command usage error shown with the help command screen for the alias too",
      {"p", "--clone-url", "u", "--token-env", "T", "h", "-h", "--help"},
      usageReport("Cannot use two forms of the same flag: h help", screens::kHelpCommand),
@@ -238,6 +232,31 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunFlow, testing::ValuesIn(kFlowRows), table::RowName{});
+
+// What an action read for a name that its level does not declare.
+struct UndeclaredRead {
+  std::string value = "not read";
+  bool flag = true;
+};
+
+UndeclaredRead undeclared;
+
+text::Status readUndeclared(const cmdline::Context& ctx) {
+  undeclared = {.value = std::string(ctx.value("no-such-option")),
+                .flag = ctx.flag("no-such-option")};
+  return std::nullopt;
+}
+
+// An undeclared name reads as absent, never as the state of an option that was given.
+TEST(ContextLookup, UndeclaredNameReadsAsAbsent) {
+  const std::vector<std::string_view> argv = {"p", "--clone-url", "u", "--token-env", "T"};
+  undeclared = UndeclaredRead{};
+  (void)capture::written(text::kStdout, [&] {
+    (void)cmdline::runApplication(fixture::declaredApp(readUndeclared), argv);
+  });
+  EXPECT_EQ(undeclared.value, "");
+  EXPECT_FALSE(undeclared.flag);
+}
 
 TEST(ExitStatusDeathTest, UnmatchedTopicAfterHelpCommandEndsTheProcess) {
   const std::vector<std::string_view> argv = {"p", "--clone-url", "u",   "--token-env",

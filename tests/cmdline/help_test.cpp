@@ -37,6 +37,7 @@ CommandDef otherApp() {
   app.options = {
       {.names = {"output", "o"}, .kind = OptionKind::Text, .usage = "where to write"},
       {.names = {"v"}, .kind = OptionKind::Switch, .usage = "talk more"},
+      {.names = {"id"}, .kind = OptionKind::Text, .usage = "a name of two bytes is a long one"},
   };
   app.commands = {
       {.name = "stamp",
@@ -62,6 +63,7 @@ TEST(Screens, ColumnsFollowTheWidestNames) {
             "GLOBAL OPTIONS:\n"
             "   --output value, -o value  where to write\n"
             "   -v                        talk more\n"
+            "   --id value                a name of two bytes is a long one\n"
             "   --help, -h                show help\n");
 }
 
@@ -95,12 +97,6 @@ struct TopicRow {
   std::string_view out;
   std::string error;  // empty: success
 };
-
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const TopicRow& row, std::ostream* os) {
-  *os << row.name;
-}
 
 const TopicRow kTopicRows[] = {
     {"no topic", {}, screens::kApp, ""},
@@ -163,12 +159,6 @@ struct FailureRow {
   std::string_view expected;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const FailureRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 const FailureRow kFailureRows[] = {
     {"closed descriptor", 1, EBADF,
      R"(write error {op: "write", fd: 1, errno: EBADF, text: "Bad file descriptor"})"},
@@ -176,6 +166,8 @@ const FailureRow kFailureRows[] = {
      R"(write error {op: "write", fd: 1, errno: EPIPE, text: "Broken pipe"})"},
     {"disk full", 7, ENOSPC,
      R"(write error {op: "write", fd: 7, errno: ENOSPC, text: "No space left on device"})"},
+    {"error number without a name", 1, 4095,
+     R"(write error {op: "write", fd: 1, errno: 4095, text: "Unknown error 4095"})"},
 };
 
 class WriteFailure : public testing::TestWithParam<FailureRow> {};

@@ -35,12 +35,6 @@ struct Row {
   std::vector<std::string_view> positional;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
-
 struct Given {
   std::optional<std::string_view> cloneUrl{};
   std::optional<std::string_view> tokenEnv{};
@@ -186,12 +180,6 @@ struct LookupRow {
   std::optional<std::size_t> option{};
   std::size_t nameIndex = 0;
 };
-
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const LookupRow& row, std::ostream* os) {
-  *os << row.name;
-}
 
 const LookupRow kLookupRows[] = {
     {"primary name", "help", 2, 0},      {"alias", "h", 2, 1},

@@ -48,12 +48,6 @@ struct Row {
   std::vector<std::string> env = kTokenEnv;
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
-}
-
 // The two required options, each with a value, in front of `rest`.
 std::vector<std::string> both(std::vector<std::string> rest = {}) {
   std::vector<std::string> args = {"--clone-url", kUrl, "--token-env", "GIT_TOKEN"};
@@ -220,11 +214,6 @@ struct InvocationRow {
   Err err;
   int status = 0;
 };
-
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const InvocationRow& row, std::ostream* os) {
-  *os << row.name;
-}
 
 const std::string kTemplateError =
     R"(CLI TEMPLATE ERROR: write error {op: "write", fd: 1, errno: EBADF, )"

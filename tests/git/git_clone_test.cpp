@@ -24,6 +24,7 @@
 
 #include "e2e/spawn.hpp"
 #include "git/process.hpp"
+#include "needs.hpp"
 #include "table.hpp"
 
 namespace {
@@ -50,6 +51,11 @@ std::string readFile(const fs::path& path) {
 class Served : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Without the client or the server's interpreter there is nothing to set up: SetUp skips
+    // every case and names the missing tool.
+    if (!needs::onPath("git") || !needs::onPath("python3")) {
+      return;
+    }
     std::string pattern = (fs::temp_directory_path() / "tokenstamp-git-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
@@ -85,6 +91,11 @@ class Served : public testing::Test {
     }
     ASSERT_TRUE(fs::exists(portFile)) << readFile(root / "server.log");
     port = readFile(portFile);
+  }
+
+  void SetUp() override {
+    TOKENSTAMP_NEED_TOOL("git");
+    TOKENSTAMP_NEED_TOOL("python3");
   }
 
   static void TearDownTestSuite() {

@@ -23,11 +23,6 @@ struct Row {
   int status;
 };
 
-// A failing row is named by its rule, not dumped as bytes.
-void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
-  *os << row.name;
-}
-
 // Entries that no lookup should trip over: invalid sequences in names and values, a lone
 // continuation byte, overlong and surrogate encodings, bytes that never occur in UTF-8.
 const std::vector<std::string> kNoise = {

@@ -97,7 +97,7 @@ TEST(Huge, ArgumentAndEnvironmentSpaceNearlyFull) {
   while (used + last + kSlack + 64 < room) {
     const std::size_t left = room - kSlack - used - last;
     const std::size_t size = std::min(kMaxText, left - 1 - sizeof(char*));
-    const std::string name = "F" + std::to_string(env.size()) + "=";
+    const std::string name = std::string("F").append(std::to_string(env.size())).append("=");
     env.push_back(name + repeated("f", size - name.size()));
     used += size + 1 + sizeof(char*);
   }
@@ -159,7 +159,9 @@ TEST(Huge, TenThousandEnvironmentEntriesBeforeTheToken) {
   std::vector<std::string> env;
   env.reserve(10002);
   for (int i = 0; i < 10000; ++i) {
-    env.push_back(i % 3 == 0 ? "T" : i % 3 == 1 ? "" : "U" + std::to_string(i) + "=x");
+    env.push_back(i % 3 == 0   ? "T"
+                  : i % 3 == 1 ? ""
+                               : std::string("U").append(std::to_string(i)).append("=x"));
   }
   env.emplace_back("T=tok");
   env.emplace_back("T=later");

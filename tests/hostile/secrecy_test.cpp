@@ -24,11 +24,6 @@ struct Row {
   std::string secret = kPassword;  // the credential the clone URL carries, if any
 };
 
-// A failing row is named by its rule, not dumped as bytes.
-void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
-  *os << row.name;
-}
-
 std::vector<std::string> stamp(const std::string& cloneUrl) {
   return {"--clone-url", cloneUrl, "--token-env", "GIT_TOKEN"};
 }

@@ -4,8 +4,9 @@
 # it, and the program runs from the unpacked package.
 set -uo pipefail
 cpack=$1 build=$2 version=$3
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
-need_tool lintian
+need_tool dpkg dpkg-deb lintian
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

@@ -3,6 +3,7 @@
 # option that the program's own help screen lists.
 set -uo pipefail
 page=$1 program=$2
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 need_tool groff mandoc
 failed=0

@@ -44,7 +44,10 @@ std::string describe(const text::Result<url::ParsedUrl>& result) {
   }
   const url::ParsedUrl& p = result.value();
   const bool hasQuery = p.forceQuery || !p.rawQuery.empty();
-  const std::string query = hasQuery ? "?" + std::string(p.rawQuery) : "";
+  std::string query;
+  if (hasQuery) {
+    query.append("?").append(p.rawQuery);
+  }
   const std::string_view fields[] = {
       p.scheme,
       p.opaque,
@@ -139,6 +142,10 @@ const Row kSchemeFaults[] = {
      R"(parse "https://h/\x7f": url: invalid control character in URL)"},
     {"NUL byte", "https://h/\0x"sv,
      R"(parse "https://h/\x00x": url: invalid control character in URL)"},
+    {"unit separator 1F, the last control byte", "https://h/?a\x1f",
+     R"(parse "https://h/?a\x1f": url: invalid control character in URL)"},
+    {"blank 20, the first byte past the controls", "https://h/?a b",
+     "https |  | - | - | h | / | / | ?a b | "},
     {"control character wins over a missing scheme", ":\t",
      R"(parse ":\t": url: invalid control character in URL)"},
     {"leading colon", ":foo", R"(parse ":foo": missing protocol scheme)"},
@@ -215,6 +222,10 @@ const Row kHosts[] = {
      "https |  | - | - | \xc3\xa9.example | / | / |  | "},
     {"raw byte from 80 up", "https://\xc3\xa9.example/",
      "https |  | - | - | \xc3\xa9.example | / | / |  | "},
+    {"raw byte 80, the first past ASCII", "https://a\x80/",
+     "https |  | - | - | a\x80 | / | / |  | "},
+    {"escapes whose first digit is 8", "https://%E2%82%AC.example/",
+     "https |  | - | - | \xe2\x82\xac.example | / | / |  | "},
     {"malformed escape in host", "https://a%g/",
      R"(parse "https://a%g/": invalid URL escape "%g")"},
     {"every host-set byte", "https://aZ09\"!$&'()*+,-.;<=>[]_~:/",

@@ -200,4 +200,10 @@ TEST(WriteUrlUserInfo, NeverWritesAPassword) {
   EXPECT_EQ(url::writeUrl(parsed.value()), "https://u@h/");
 }
 
+TEST(WriteUrlUserInfo, WritesNoneWhereThereIsNone) {
+  const text::Result<url::ParsedUrl> parsed = url::parseUrl("https://h:8443/p?q#f");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(url::writeUrl(parsed.value()), "https://h:8443/p?q#f");
+}
+
 }  // namespace

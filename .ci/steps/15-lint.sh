@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# clang-tidy over every file of the compile database, clang-format in dry-run mode over every C and
+# C++ file, and shellcheck over every shell script. A single finding fails the step.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib.sh
+
+need clang-tidy clang-format shellcheck
+build="${TOKENSTAMP_BUILD_DIR:-build/default}"  # configured by the test command
+failed=0
+
+echo "-- clang-tidy"
+if ! run-clang-tidy -p "$build" -quiet -j "$(nproc)" >"$build/clang-tidy.log" 2>&1; then
+  # The runner asks for colours whatever the output is; the log is read as plain text.
+  sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E -A3 ': (warning|error):' ||
+    tail -n 50 "$build/clang-tidy.log"
+  failed=1
+fi
+
+echo "-- clang-format"
+git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run -Werror || failed=1
+
+echo "-- shellcheck"
+scripts=()
+while IFS= read -r -d '' file; do
+  case $file in
+    *.sh | *.bash) scripts+=("$file") ;;
+    *) head -n 1 "$file" | grep -qE '^#!.*\b(ba)?sh\b' && scripts+=("$file") ;;
+  esac
+done < <(git ls-files -z)
+shellcheck -x "${scripts[@]}" || failed=1
+echo "shellcheck: ${#scripts[@]} scripts"
+
+exit "$failed"
