@@ -48,7 +48,8 @@ namespace {
   }
   ::execve(TOKENSTAMP_BINARY, argv, envp);
   const int failure = errno;
-  (void)::write(reportEnd, &failure, sizeof failure);
+  // The parent reads a short report as a failed start; there is nothing more to do here.
+  [[maybe_unused]] const ssize_t reported = ::write(reportEnd, &failure, sizeof failure);
   ::_exit(127);
 }
 

@@ -41,10 +41,6 @@ struct Input {
   std::string errPattern;  // its message: the exact text, or "HEAD...TAIL" for a long one
 };
 
-void PrintTo(const Input& input, std::ostream* os) {  // NOLINT(readability-identifier-naming)
-  *os << input.name;
-}
-
 const std::string kPath(kSize, 'p');
 const std::string kLongToken = kToken + std::string(kSize - kToken.size(), 'k');
 

@@ -95,11 +95,6 @@ const Row kRows[] = {
     {"fifo", Kind::Fifo, hostile::Sigpipe::Default, kDelivered},
 };
 
-// A failing row is named by its rule, not dumped as bytes.
-void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
-  *os << row.name;
-}
-
 void setFlag(int fd, int flag) {
   ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | flag), 0);
 }

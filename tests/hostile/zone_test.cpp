@@ -24,10 +24,6 @@ struct Row {
   int offsetHours;   // of the time the line must carry, from UTC
 };
 
-void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
-  *os << row.name;
-}
-
 const Row kRows[] = {
     {"FIFO named after a colon", "zone", ":DIR/zone", false, 0},
     {"FIFO named by its path", "zone", "DIR/zone", false, 0},

@@ -169,12 +169,6 @@ const SetRow kSetRows[] = {
     {"fragment valid as written", "-._~!$&'()*+,/:;=@[]%?", fragmentValidAsWritten},
 };
 
-// A failing row is named by its rule, not dumped as bytes; GoogleTest looks for this exact name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const SetRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
 class ByteSets : public testing::TestWithParam<SetRow> {};
 
 TEST_P(ByteSets, KeepLettersDigitsAndTheListedBytesOnly) {
@@ -186,7 +180,7 @@ TEST_P(ByteSets, KeepLettersDigitsAndTheListedBytesOnly) {
                                (byte >= '0' && byte <= '9');
     const bool listed = letterOrDigit || row.members.find(byte) != std::string_view::npos;
     if (row.keeps(byte) != listed) {
-      wrong += " " + std::to_string(value);
+      wrong.append(" ").append(std::to_string(value));
     }
   }
   EXPECT_EQ(wrong, "") << "byte values kept or escaped against the list";
