@@ -7,6 +7,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/tokenstamp.1 DESTINATION ${CMAKE_INSTALL
 install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME tokenstamp)
+# Where Debian's zsh and fish look for the completions that packages ship.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/_tokenstamp
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # Debian package. The version is the project's: the program itself reports none.
 set(CPACK_GENERATOR DEB)
@@ -27,5 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The default build links the C++ runtime dynamically, so let dpkg-shlibdeps name it; a static
 # build gets an empty dependency list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The bash completion uses the word helpers of that package.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

@@ -26,7 +26,7 @@ if [[ ! -f $deb ]]; then
   exit 1
 fi
 
-fields=(Package tokenstamp Version "$version" Architecture "$arch")
+fields=(Package tokenstamp Version "$version" Architecture "$arch" Suggests bash-completion)
 for ((i = 0; i < ${#fields[@]}; i += 2)); do
   got=$(dpkg-deb -f "$deb" "${fields[i]}")
   [[ $got == "${fields[i + 1]}" ]] || fail "${fields[i]} is '$got', not '${fields[i + 1]}'"
@@ -34,7 +34,8 @@ done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1 \
-  ./usr/share/bash-completion/completions/tokenstamp; do
+  ./usr/share/bash-completion/completions/tokenstamp ./usr/share/zsh/vendor-completions/_tokenstamp \
+  ./usr/share/fish/vendor_completions.d/tokenstamp.fish; do
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
 done
 
