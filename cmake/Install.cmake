@@ -12,6 +12,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/_tokenstamp
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+# The git recipe, for pipelines to source.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/git-with-token.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tokenstamp)
 
 # Debian package. The version is the project's: the program itself reports none.
 set(CPACK_GENERATOR DEB)

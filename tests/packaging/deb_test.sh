@@ -35,7 +35,7 @@ done
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1 \
   ./usr/share/bash-completion/completions/tokenstamp ./usr/share/zsh/vendor-completions/_tokenstamp \
-  ./usr/share/fish/vendor_completions.d/tokenstamp.fish; do
+  ./usr/share/fish/vendor_completions.d/tokenstamp.fish ./usr/share/tokenstamp/git-with-token.sh; do
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
 done
 
