@@ -6,6 +6,8 @@ _tokenstamp() {
   # _init_completion sets all four; prev is not needed here, but must not leak out.
   # shellcheck disable=SC2034
   local cur prev words cword
+  # Loaded by hand without that package, offer nothing rather than an error at every Tab.
+  declare -F _init_completion >/dev/null || return 1
   # Bash cuts the line at every character of COMP_WORDBREAKS, ":", "=" and "@" among them, so a
   # clone URL like https://user@host:8443/r or an attached "--token-env=NAME" would arrive in
   # pieces. Join them back into the words that the program will receive.

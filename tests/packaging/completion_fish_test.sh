@@ -7,6 +7,10 @@ script=$1 program=$2
 need_tool fish
 export LC_ALL=C
 failed=0
+# fish keeps its variables and history under HOME; none of the user's may leak in.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 
 export TS_COMPLETION_ALPHA=1 TS_COMPLETION_BETA=2 ts_completion_lower=3
 
