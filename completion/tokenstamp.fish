@@ -1,9 +1,9 @@
 # fish completion for tokenstamp
 
 # Where the words before the cursor leave the program's parser: "options" while it still reads
-# options, "value" when the word under the cursor is the value of --clone-url or --token-env,
-# "positional" after "--", "help" after the help command, "topic" after "--" that follows it,
-# and "finished" when nothing can follow.
+# options, "value-clone-url" or "value-token-env" when the word under the cursor is the value of
+# that option given as the word before, "positional" after "--", "help" after the help command,
+# "topic" after "--" that follows it, and "finished" when nothing can follow.
 function __tokenstamp_state
     set -l words (commandline -opc)
     set -e words[1]
