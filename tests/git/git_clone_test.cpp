@@ -160,6 +160,27 @@ class Served : public testing::Test {
     return withToken(env, url, {"clone", "-q", url, nextClone().string()}, callerLines);
   }
 
+  // The README's alternative for a machine where the process list matters: the block that gives
+  // git the token in a header, run as printed with `repo` set, in a directory of its own.
+  static gitclient::Ran viaHeader(const std::vector<std::string>& env, const std::string& repo) {
+    const std::string readme = readFile(TOKENSTAMP_README);
+    const std::size_t at = readme.find("GIT_CONFIG_KEY_0=http.extraHeader");
+    const std::size_t begin = readme.rfind("```sh\n", at);
+    const std::size_t end = readme.find("```", at);
+    if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) {
+      ADD_FAILURE() << "the README shows no block that sets http.extraHeader";
+      return {};
+    }
+    const std::string block = readme.substr(begin + 6, end - begin - 6);
+    const fs::path dir = nextClone();
+    fs::create_directories(dir);
+    std::vector<std::string> full = baseEnv;
+    full.insert(full.end(), env.begin(), env.end());
+    return gitclient::runBounded(
+        {"sh", "-c", "repo=$1\ncd \"$2\" || exit 1\n" + block, "sh", repo, dir.string()}, full,
+        root / "header.log", kStepSeconds);
+  }
+
   // What tokenstamp printed for `cloneUrl` with `token` in its environment, line feed removed.
   static std::string stamped(std::string_view token, const std::string& cloneUrl) {
     const e2e::Outcome outcome = e2e::runTool({"--clone-url", cloneUrl, "--token-env", "GIT_TOKEN"},
@@ -387,40 +408,16 @@ TEST_F(Served, KeepsTheCallersEnvironmentConfiguration) {
   EXPECT_EQ(ran.output.size(), 13U) << "not twelve digits and a line feed: " << ran.output;
 }
 
-// The README's alternative for a machine where the process list matters: the block that gives
-// git the token in a header, run as printed with `repo` set, in a directory of its own.
-gitclient::Ran viaHeader(const std::vector<std::string>& env, const std::string& repo,
-                         const fs::path& dir, const std::vector<std::string>& baseEnv,
-                         const fs::path& log) {
-  const std::string readme = readFile(TOKENSTAMP_README);
-  const std::size_t at = readme.find("http.extraHeader");
-  const std::size_t begin = readme.rfind("```sh\n", at);
-  const std::size_t end = readme.find("```", at);
-  if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) {
-    ADD_FAILURE() << "the README shows no block with http.extraHeader";
-    return {};
-  }
-  const std::string block = readme.substr(begin + 6, end - begin - 6);
-  fs::create_directories(dir);
-  std::vector<std::string> full = baseEnv;
-  full.insert(full.end(), env.begin(), env.end());
-  return gitclient::runBounded(
-      {"sh", "-c", "repo=$1\ncd \"$2\" || exit 1\n" + block, "sh", repo, dir.string()}, full, log,
-      kStepSeconds);
-}
-
 TEST_F(Served, HeaderAlternativeClonesAndKeepsTheTokenOut) {
   const gitclient::Ran ran =
-      viaHeader({"GIT_TOKEN=" + std::string(kServerToken)}, cloneUrl("http://%/served.git"),
-                nextClone(), baseEnv, root / "header.log");
+      viaHeader({"GIT_TOKEN=" + std::string(kServerToken)}, cloneUrl("http://%/served.git"));
   ASSERT_EQ(ran.status, 0) << ran.output;
   EXPECT_EQ(readFile(lastClone() / "work" / "served.txt"), kServedText);
   expectKeptSecret(ran, kServerToken);
 }
 
 TEST_F(Served, HeaderAlternativeFailsAtOnceOnAWrongToken) {
-  const gitclient::Ran ran = viaHeader({"GIT_TOKEN=wrong-token"}, cloneUrl("http://%/served.git"),
-                                       nextClone(), baseEnv, root / "header.log");
+  const gitclient::Ran ran = viaHeader({"GIT_TOKEN=wrong-token"}, cloneUrl("http://%/served.git"));
   EXPECT_EQ(ran.status, 128) << ran.output;
   expectKeptSecret(ran, "wrong-token");
 }
