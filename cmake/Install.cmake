@@ -7,6 +7,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/tokenstamp.1 DESTINATION ${CMAKE_INSTALL
 install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME tokenstamp)
+# Where Debian's zsh and fish look for the completions that packages ship.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/_tokenstamp
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+# The git recipe, for pipelines to source.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/git-with-token.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tokenstamp)
 
 # Debian package. The version is the project's: the program itself reports none.
 set(CPACK_GENERATOR DEB)
@@ -39,5 +47,7 @@ endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStage.cmake)
 set(CPACK_TOKENSTAMP_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_TOKENSTAMP_STATIC ${TOKENSTAMP_STATIC})
+# The bash completion uses the word helpers of that package.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

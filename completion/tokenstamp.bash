@@ -1,53 +1,29 @@
-# bash completion for tokenstamp
+# bash completion for tokenstamp; needs the bash-completion package, whose helpers it uses.
 
 # Options are read up to the first word that is not one, as the program itself reads them, so
 # that after a positional word only the help command and its topics are offered.
 _tokenstamp() {
-  local cur=${COMP_WORDS[COMP_CWORD]}
-  local prev=
-  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local before=
-  ((COMP_CWORD > 1)) && before=${COMP_WORDS[COMP_CWORD - 2]}
-  # What a candidate must carry in front when "=" does not split words and the option stands
-  # in the word being completed.
-  local prefix=
-  COMPREPLY=()
-
-  # With "=" among the word breaks (bash's default), "--token-env=PA" arrives as the three words
-  # "--token-env" "=" "PA"; without it, as one.
-  if [[ $prev == = ]]; then
-    prev=$before
-  elif [[ $cur == = ]]; then
-    cur=
-  elif [[ $cur == -?*=* ]]; then
-    prev=${cur%%=*}
-    prefix=$prev=
-    cur=${cur#*=}
-  fi
-
-  case $prev in
-    --token-env | -token-env)
-      mapfile -t COMPREPLY < <(compgen -P "$prefix" -e -- "$cur")
-      return 0
-      ;;
-    --clone-url | -clone-url)
-      return 0
-      ;;
-  esac
-  # Any other option with an attached value: nothing to offer for the value.
-  [[ -n $prefix ]] && return 0
+  # _init_completion sets all four; prev is not needed here, but must not leak out.
+  # shellcheck disable=SC2034
+  local cur prev words cword
+  # Loaded by hand without that package, offer nothing rather than an error at every Tab.
+  declare -F _init_completion >/dev/null || return 1
+  # Bash cuts the line at every character of COMP_WORDBREAKS, ":", "=" and "@" among them, so a
+  # clone URL like https://user@host:8443/r or an attached "--token-env=NAME" would arrive in
+  # pieces. Join them back into the words that the program will receive.
+  _init_completion -n '=:@' || return
 
   # Follow the words before the cursor through the parser: still among the options, past "--",
-  # after the help command, or past a word that leaves nothing to complete.
-  local i word state=options
-  for ((i = 1; i < COMP_CWORD; i++)); do
-    word=${COMP_WORDS[i]}
+  # after the help command, or past a word that leaves nothing to complete. `value` is set when
+  # the word under the cursor is the value of the option it names.
+  local i word state=options value=
+  for ((i = 1; i < cword; i++)); do
+    word=${words[i]}
     case $state in
       options | help)
         if [[ $word == -?* && $word != -- ]]; then
-          if [[ ${COMP_WORDS[i + 1]} == = ]]; then
-            ((i += 2))
-          elif [[ $state == options && $word =~ ^--?(clone-url|token-env)$ ]]; then
+          if [[ $state == options && $word =~ ^--?(clone-url|token-env)$ ]]; then
+            ((i + 1 == cword)) && value=${BASH_REMATCH[1]}
             ((i += 1))
           fi
           continue
@@ -70,6 +46,24 @@ _tokenstamp() {
       topic) state=finished ;;
     esac
   done
+
+  # An option with its value attached: only the value is completed. When "=" splits words (bash's
+  # default) bash replaces just the text after it; otherwise the whole word, option included.
+  local prefix=
+  if [[ -z $value && ($state == options || $state == help) && $cur == -?*=* ]]; then
+    [[ $state == options && $cur =~ ^--?token-env= ]] || return 0
+    value=token-env
+    [[ $COMP_WORDBREAKS == *=* ]] || prefix=${cur%%=*}=
+    cur=${cur#*=}
+  fi
+
+  case $value in
+    token-env)
+      mapfile -t COMPREPLY < <(compgen -P "$prefix" -e -- "$cur")
+      return 0
+      ;;
+    clone-url) return 0 ;;
+  esac
 
   local candidates
   case $state in

@@ -15,3 +15,15 @@ need_tool() {
     exit 77
   done
 }
+
+# `need_file PATH WHAT`: the same for a file that a package installs, such as a shell library;
+# WHAT names it in the message.
+need_file() {
+  [[ -e $1 ]] && return 0
+  if [[ ${CI:-} == true ]]; then
+    echo "FAIL: $2 is not installed ($1), and CI runs every test"
+    exit 1
+  fi
+  echo "SKIP: $2 is not installed ($1)"
+  exit 77
+}

@@ -1,13 +1,14 @@
-// A real git client clones through the URL that tokenstamp prints, from a server on the loopback
-// interface that lets a request through only with the expected token as user name.
+// A real git client reaches a repository on a loopback server through the recipe that the README
+// prints, contrib/git-with-token.sh, sourced and called exactly as written. The server lets a
+// request through only with the expected token as user name.
 //
-// How the client treats such a URL (a user name and no password): its first request goes out
+// How the client treats the printed URL (a user name and no password): its first request goes out
 // without credentials, the server answers 401, and the client repeats the request with the user
 // name and an empty password, without asking anyone. Only when that is refused does it look for a
-// password: credential helpers, then GIT_ASKPASS, core.askPass or SSH_ASKPASS, then a prompt on
-// the terminal, where a pipeline with a terminal would wait for ever. So a pipeline must set
-// GIT_TERMINAL_PROMPT=0 (and set no askpass program that waits for input): a rejected token then
-// fails at once with "terminal prompts disabled". The environment below is exactly that.
+// password: credential helpers, then an askpass program, then a prompt on the terminal, where it
+// would wait for ever. Every client here runs with a terminal of its own and with a logging
+// credential helper and the storing one configured in its HOME, so that asking, telling and
+// storing are all seen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -32,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kServedText = "served through the token\n";
+constexpr std::string_view kServerToken = "right-token";
 constexpr int kStepSeconds = 60;
 constexpr int kServerLifetimeSeconds = 600;
 
@@ -47,25 +49,40 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
+// The files under `dir` whose bytes hold `secret`.
+std::vector<std::string> filesHolding(const fs::path& dir, std::string_view secret) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file() && readFile(entry.path()).find(secret) != std::string::npos) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
 // One server and one served repository for the whole suite, in a fresh temporary directory.
 class Served : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Without the client or the server's interpreter there is nothing to set up: SetUp skips
-    // every case and names the missing tool.
     if (!needs::onPath("git") || !needs::onPath("python3")) {
-      return;
+      return;  // each case skips or fails in SetUp, naming the tool
     }
     std::string pattern = (fs::temp_directory_path() / "tokenstamp-git-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
-    fs::create_directories(root / "home");
+    home = root / "home";
+    fs::create_directories(home);
+    // Helpers as a developer's machine may have them: one that stores what it is told, and one
+    // that logs every call with what it was handed.
+    writeFile(home / ".gitconfig",
+              "[credential]\n\thelper = store\n\thelper = \"!f() { { echo \\\"$1\\\"; cat; } >> '" +
+                  helperLog().string() + "'; }; f\"\n");
     const char* path = std::getenv("PATH");
-    gitEnv = {
-        "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
-        "HOME=" + (root / "home").string(),
+    baseEnv = {
+        "PATH=" + fs::path(TOKENSTAMP_BINARY).parent_path().string() + ":" +
+            std::string(path != nullptr ? path : "/usr/bin:/bin"),
+        "HOME=" + home.string(),
         "GIT_CONFIG_NOSYSTEM=1",
-        "GIT_TERMINAL_PROMPT=0",
         "LC_ALL=C",
     };
 
@@ -79,6 +96,7 @@ class Served : public testing::Test {
               0);
     ASSERT_EQ(git({"clone", "-q", "--bare", work.string(), (root / "served.git").string()}).status,
               0);
+    writeFile(root / "token", kServerToken);
 
     const fs::path portFile = root / "port";
     server = gitclient::startBackground(
@@ -93,20 +111,74 @@ class Served : public testing::Test {
     port = readFile(portFile);
   }
 
+  static void TearDownTestSuite() {
+    server.stop();
+    if (!root.empty()) {
+      std::error_code ignored;
+      fs::remove_all(root, ignored);
+    }
+  }
+
   void SetUp() override {
     TOKENSTAMP_NEED_TOOL("git");
     TOKENSTAMP_NEED_TOOL("python3");
+    ASSERT_FALSE(port.empty()) << "the server did not start";
+    writeFile(root / "token", kServerToken);
+    fs::remove(helperLog());
+    fs::remove(home / ".git-credentials");
   }
 
-  static void TearDownTestSuite() {
-    server.stop();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  static fs::path helperLog() { return root / "helper.log"; }
 
-  static gitclient::Ran git(std::vector<std::string> args) {
+  static gitclient::Ran git(std::vector<std::string> args, std::vector<std::string> env = {}) {
     args.insert(args.begin(), "git");
-    return gitclient::runBounded(args, gitEnv, root / "git.log", kStepSeconds);
+    env.insert(env.begin(), baseEnv.begin(), baseEnv.end());
+    return gitclient::runBounded(args, env, root / "git.log", kStepSeconds);
+  }
+
+  // Sources the recipe and calls it: git_with_token URL GIT_TOKEN GIT_ARGS..., with `env` added to
+  // the base environment. `callerLines` run first in the same shell, as a pipeline's would.
+  static gitclient::Ran withToken(const std::vector<std::string>& env, const std::string& url,
+                                  const std::vector<std::string>& gitArgs,
+                                  const std::string& callerLines = "") {
+    std::vector<std::string> argv = {"sh",
+                                     "-c",
+                                     callerLines + "\n. \"$1\" && shift && git_with_token \"$@\"",
+                                     "sh",
+                                     TOKENSTAMP_GIT_RECIPE,
+                                     url,
+                                     "GIT_TOKEN"};
+    argv.insert(argv.end(), gitArgs.begin(), gitArgs.end());
+    std::vector<std::string> full = baseEnv;
+    full.insert(full.end(), env.begin(), env.end());
+    return gitclient::runBounded(argv, full, root / "recipe.log", kStepSeconds);
+  }
+
+  // Clones `url` through the recipe into a directory of its own.
+  static gitclient::Ran cloneWithToken(const std::vector<std::string>& env, const std::string& url,
+                                       const std::string& callerLines = "") {
+    return withToken(env, url, {"clone", "-q", url, nextClone().string()}, callerLines);
+  }
+
+  // The README's alternative for a machine where the process list matters: the block that gives
+  // git the token in a header, run as printed with `repo` set, in a directory of its own.
+  static gitclient::Ran viaHeader(const std::vector<std::string>& env, const std::string& repo) {
+    const std::string readme = readFile(TOKENSTAMP_README);
+    const std::size_t at = readme.find("GIT_CONFIG_KEY_0=http.extraHeader");
+    const std::size_t begin = readme.rfind("```sh\n", at);
+    const std::size_t end = readme.find("```", at);
+    if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) {
+      ADD_FAILURE() << "the README shows no block that sets http.extraHeader";
+      return {};
+    }
+    const std::string block = readme.substr(begin + 6, end - begin - 6);
+    const fs::path dir = nextClone();
+    fs::create_directories(dir);
+    std::vector<std::string> full = baseEnv;
+    full.insert(full.end(), env.begin(), env.end());
+    return gitclient::runBounded(
+        {"sh", "-c", "repo=$1\ncd \"$2\" || exit 1\n" + block, "sh", repo, dir.string()}, full,
+        root / "header.log", kStepSeconds);
   }
 
   // What tokenstamp printed for `cloneUrl` with `token` in its environment, line feed removed.
@@ -118,22 +190,39 @@ class Served : public testing::Test {
     return outcome.out.substr(0, outcome.out.size() - 1);
   }
 
+  // The token as it stands in the printed URL, between "//" and "@".
+  static std::string encoded(std::string_view token) {
+    const std::string url = stamped(token, "http://h/r");
+    return url.substr(7, url.rfind('@') - 7);
+  }
+
   static std::string cloneUrl(std::string_view shape) {
     std::string url(shape);
     url.replace(url.find('%'), 1, "127.0.0.1:" + port);
     return url;
   }
 
-  // Clones into a directory of its own; the client's output comes back for failure messages.
-  static gitclient::Ran cloneFrom(const std::string& url) {
-    const fs::path into = root / ("clone-" + std::to_string(++clones));
-    return git({"clone", "-q", url, into.string()});
-  }
-
+  static fs::path nextClone() { return root / ("clone-" + std::to_string(++clones)); }
   static fs::path lastClone() { return root / ("clone-" + std::to_string(clones)); }
 
+  // Nothing of `token` was shown, asked for, handed to a helper or stored.
+  static void expectKeptSecret(const gitclient::Ran& ran, std::string_view token) {
+    for (const std::string& form : {std::string(token), encoded(token)}) {
+      EXPECT_EQ(ran.output.find(form), std::string::npos) << "output shows the token:\n"
+                                                          << ran.output;
+      if (fs::exists(lastClone())) {
+        EXPECT_EQ(filesHolding(lastClone(), form), std::vector<std::string>{});
+      }
+    }
+    EXPECT_EQ(ran.terminal, "") << "the client used its terminal";
+    EXPECT_FALSE(fs::exists(helperLog())) << "a credential helper was called:\n"
+                                          << readFile(helperLog());
+    EXPECT_FALSE(fs::exists(home / ".git-credentials"));
+  }
+
   static inline fs::path root;
-  static inline std::vector<std::string> gitEnv;
+  static inline fs::path home;
+  static inline std::vector<std::string> baseEnv;
   static inline gitclient::Background server;
   static inline std::string port;
   static inline int clones = 0;
@@ -189,13 +278,13 @@ const Shape kShapes[] = {
 
 class Clone : public Served, public testing::WithParamInterface<std::tuple<Token, Shape>> {};
 
-TEST_P(Clone, SucceedsWithTheStampedUrl) {
+TEST_P(Clone, SucceedsThroughTheRecipe) {
   const auto& [token, shape] = GetParam();
   writeFile(root / "token", token.bytes);
-  const std::string url = stamped(token.bytes, cloneUrl(shape.url));
-  const gitclient::Ran ran = cloneFrom(url);
+  const gitclient::Ran ran = cloneWithToken({"GIT_TOKEN=" + token.bytes}, cloneUrl(shape.url));
   ASSERT_EQ(ran.status, 0) << ran.output;
   EXPECT_EQ(readFile(lastClone() / "served.txt"), kServedText);
+  expectKeptSecret(ran, token.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, Clone,
@@ -205,42 +294,170 @@ INSTANTIATE_TEST_SUITE_P(Tokens, Clone,
                                                   " from " + std::get<1>(row.param).name);
                          });
 
+// The server always wants kServerToken; each row puts something else in the printed URL, by
+// the environment or the clone URL, which a program that took its token from anywhere but the
+// named variable's exact bytes would turn into the right one.
 struct Refused {
   const char* name;
-  std::string expected;  // what the server lets through
-  std::string given;     // what tokenstamp finds in the environment
+  const char* url;  // "%" stands for the server's address and port
+  std::string given;
+  int status;  // 128 when git gives up, 1 when the recipe stops before git
 };
 
 const Refused kRefused[] = {
-    {"another token", "right-token", "wrong-token"},
-    {"a prefix of the token", "right-token", "right-toke"},
-    {"the token in other letter case", "right-token", "Right-token"},
-    {"the token with more after it", "right-token", "right-token2"},
+    {"another token", "http://%/served.git", "wrong-token", 128},
+    {"the right token as the URL's user name", "http://right-token@%/served.git", "wrong-token",
+     128},
+    {"the right token as the URL's user name and password", "http://right-token:@%/served.git",
+     "wrong-token", 128},
+    {"the right token in other letter case", "http://%/served.git", "Right-Token", 128},
+    {"the right token percent-encoded", "http://%/served.git", "right%2Dtoken", 128},
+    {"the right token with a blank before it", "http://%/served.git", " right-token", 128},
+    {"the right token with a tab after it", "http://%/served.git", "right-token\t", 128},
+    {"the right token with a line feed after it", "http://%/served.git", "right-token\n", 1},
+    {"the right token with a carriage return after it", "http://%/served.git", "right-token\r", 1},
 };
 
 class WrongToken : public Served, public testing::WithParamInterface<Refused> {};
 
-// The client must give up by itself, not be killed at the time limit (status 124).
-TEST_P(WrongToken, FailsAtOnce) {
+// The clone fails by itself, not at the time limit (status 124), and asks nobody.
+TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
   const Refused& row = GetParam();
-  writeFile(root / "token", row.expected);
-  const gitclient::Ran ran = cloneFrom(stamped(row.given, cloneUrl("http://%/served.git")));
-  EXPECT_EQ(ran.status, 128) << ran.output;
+  const gitclient::Ran ran = cloneWithToken({"GIT_TOKEN=" + row.given}, cloneUrl(row.url));
+  EXPECT_EQ(ran.status, row.status) << ran.output;
   EXPECT_FALSE(fs::exists(lastClone() / "served.txt"));
+  expectKeptSecret(ran, row.given);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::RowName{});
 
-TEST_F(Served, RefusesAClientWithoutCredentials) {
-  writeFile(root / "token", "right-token");
-  const gitclient::Ran ran = cloneFrom(cloneUrl("http://%/served.git"));
+// What the pipeline running the recipe may have switched on, every bit of which would print the
+// token if it reached git.
+struct Tracing {
+  const char* name;
+  std::vector<std::string> env;
+  const char* callerLines;
+};
+
+const Tracing kTracing[] = {
+    {"GIT_TRACE", {"GIT_TRACE=1"}, ""},
+    {"GIT_TRACE_CURL", {"GIT_TRACE_CURL=1"}, ""},
+    {"GIT_CURL_VERBOSE", {"GIT_CURL_VERBOSE=1"}, ""},
+    {"GIT_TRACE2", {"GIT_TRACE2=1"}, ""},
+    {"GIT_TRACE2_EVENT", {"GIT_TRACE2_EVENT=1"}, ""},
+    {"GIT_TRACE2_PERF", {"GIT_TRACE2_PERF=1"}, ""},
+    {"shell tracing", {}, "set -x"},
+};
+
+class Traced : public Served, public testing::WithParamInterface<Tracing> {};
+
+TEST_P(Traced, ShowsNoTokenOnSuccessOrRefusal) {
+  const Tracing& row = GetParam();
+  for (const std::string_view token : {kServerToken, std::string_view("wrong-token")}) {
+    std::vector<std::string> env = row.env;
+    env.push_back("GIT_TOKEN=" + std::string(token));
+    const gitclient::Ran ran =
+        cloneWithToken(env, cloneUrl("http://%/served.git"), row.callerLines);
+    EXPECT_EQ(ran.status, token == kServerToken ? 0 : 128) << ran.output;
+    expectKeptSecret(ran, token);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Traced, testing::ValuesIn(kTracing), table::RowName{});
+
+// A trace target in the user's own configuration file is switched off as well.
+TEST_F(Served, ConfiguredTraceShowsNoToken) {
+  const fs::path trace = root / "trace2.log";
+  std::ofstream(home / ".gitconfig", std::ios::app)
+      << "[trace2]\n\tnormalTarget = " << trace.string() << "\n";
+  const gitclient::Ran ran =
+      cloneWithToken({"GIT_TOKEN=" + std::string(kServerToken)}, cloneUrl("http://%/served.git"));
+  const std::string traced = fs::exists(trace) ? readFile(trace) : "";
+  fs::remove(trace);
+  std::string config = readFile(home / ".gitconfig");
+  writeFile(home / ".gitconfig", config.substr(0, config.find("[trace2]")));
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(traced.find(kServerToken), std::string::npos) << traced;
+}
+
+// git keeps only the plain URL, so a later fetch needs the recipe again.
+TEST_F(Served, LaterFetchNeedsTheRecipeAgain) {
+  const std::string url = cloneUrl("http://%/served.git");
+  const std::string token = "GIT_TOKEN=" + std::string(kServerToken);
+  ASSERT_EQ(cloneWithToken({token}, url).status, 0);
+  const std::string clone = lastClone().string();
+
+  const gitclient::Ran again = withToken({token}, url, {"-C", clone, "fetch", "-q", "origin"});
+  EXPECT_EQ(again.status, 0) << again.output;
+  expectKeptSecret(again, kServerToken);
+
+  const gitclient::Ran plain =
+      git({"-C", clone, "-c", "credential.helper=", "fetch", "origin"}, {"GIT_TERMINAL_PROMPT=0"});
+  EXPECT_EQ(plain.status, 128) << plain.output;
+}
+
+// Configuration that the pipeline itself gives through the environment still holds.
+TEST_F(Served, KeepsTheCallersEnvironmentConfiguration) {
+  const std::string url = cloneUrl("http://%/served.git");
+  const std::string token = "GIT_TOKEN=" + std::string(kServerToken);
+  ASSERT_EQ(cloneWithToken({token}, url).status, 0);
+  const gitclient::Ran ran = withToken(
+      {token, "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=core.abbrev", "GIT_CONFIG_VALUE_0=12"}, url,
+      {"-C", lastClone().string(), "rev-parse", "--short", "HEAD"});
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(ran.output.size(), 13U) << "not twelve digits and a line feed: " << ran.output;
+}
+
+TEST_F(Served, HeaderAlternativeClonesAndKeepsTheTokenOut) {
+  const gitclient::Ran ran =
+      viaHeader({"GIT_TOKEN=" + std::string(kServerToken)}, cloneUrl("http://%/served.git"));
+  ASSERT_EQ(ran.status, 0) << ran.output;
+  EXPECT_EQ(readFile(lastClone() / "work" / "served.txt"), kServedText);
+  expectKeptSecret(ran, kServerToken);
+}
+
+TEST_F(Served, HeaderAlternativeFailsAtOnceOnAWrongToken) {
+  const gitclient::Ran ran = viaHeader({"GIT_TOKEN=wrong-token"}, cloneUrl("http://%/served.git"));
+  EXPECT_EQ(ran.status, 128) << ran.output;
+  expectKeptSecret(ran, "wrong-token");
+}
+
+// Checks of the fixture itself: the server, the logging helper and the terminal each catch what
+// the tests above rely on them to catch.
+class Fixture : public Served {};
+
+TEST_F(Fixture, ServerRefusesAClientWithoutCredentials) {
+  const gitclient::Ran ran = git({"-c", "credential.helper=", "clone", "-q",
+                                  cloneUrl("http://%/served.git"), nextClone().string()},
+                                 {"GIT_TERMINAL_PROMPT=0"});
   EXPECT_EQ(ran.status, 128) << ran.output;
 }
 
-TEST_F(Served, RefusesTheTokenGivenAsPassword) {
-  writeFile(root / "token", "right-token");
-  const gitclient::Ran ran = cloneFrom(cloneUrl("http://builder:right-token@%/served.git"));
+TEST_F(Fixture, ServerRefusesTheTokenGivenAsPassword) {
+  const gitclient::Ran ran =
+      git({"-c", "credential.helper=", "clone", "-q",
+           cloneUrl("http://builder:right-token@%/served.git"), nextClone().string()},
+          {"GIT_TERMINAL_PROMPT=0"});
   EXPECT_EQ(ran.status, 128) << ran.output;
+}
+
+TEST_F(Fixture, ConfiguredHelperHearsTheTokenWithoutTheRecipe) {
+  const std::string url = stamped("wrong-token", cloneUrl("http://%/served.git"));
+  const gitclient::Ran ran = git({"clone", "-q", url, nextClone().string()},
+                                 {"GIT_TERMINAL_PROMPT=0", "GIT_ASKPASS=true"});
+  EXPECT_EQ(ran.status, 128) << ran.output;
+  EXPECT_NE(readFile(helperLog()).find("username=wrong-token"), std::string::npos)
+      << readFile(helperLog());
+}
+
+TEST_F(Fixture, ClientAsksOnItsTerminalWithoutTheRecipe) {
+  constexpr int kPromptSeconds = 10;
+  const std::string url = stamped("wrong-token", cloneUrl("http://%/served.git"));
+  const gitclient::Ran ran = gitclient::runBounded(
+      {"git", "-c", "credential.helper=", "clone", "-q", url, nextClone().string()}, baseEnv,
+      root / "git.log", kPromptSeconds);
+  EXPECT_EQ(ran.status, 124) << ran.output;
+  EXPECT_NE(ran.terminal.find("Password for"), std::string::npos) << ran.terminal;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ if [[ ! -f $deb ]]; then
   exit 1
 fi
 
-fields=(Package tokenstamp Version "$version" Architecture "$arch")
+fields=(Package tokenstamp Version "$version" Architecture "$arch" Suggests bash-completion)
 for ((i = 0; i < ${#fields[@]}; i += 2)); do
   got=$(dpkg-deb -f "$deb" "${fields[i]}")
   [[ $got == "${fields[i + 1]}" ]] || fail "${fields[i]} is '$got', not '${fields[i + 1]}'"
@@ -38,8 +38,9 @@ done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1.gz \
-  ./usr/share/bash-completion/completions/tokenstamp ./usr/share/doc/tokenstamp/copyright \
-  ./usr/share/doc/tokenstamp/changelog.gz; do
+  ./usr/share/bash-completion/completions/tokenstamp ./usr/share/zsh/vendor-completions/_tokenstamp \
+  ./usr/share/fish/vendor_completions.d/tokenstamp.fish ./usr/share/tokenstamp/git-with-token.sh \
+  ./usr/share/doc/tokenstamp/copyright ./usr/share/doc/tokenstamp/changelog.gz; do
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
 done
 

@@ -22,8 +22,18 @@ cmp -s "$source/man/tokenstamp.1" "$root/share/man/man1/tokenstamp.1" ||
 cmp -s "$source/completion/tokenstamp.bash" "$root/share/bash-completion/completions/tokenstamp" ||
   fail "share/bash-completion/completions/tokenstamp is missing or differs from the source"
 
+for shell in zsh/vendor-completions/_tokenstamp fish/vendor_completions.d/tokenstamp.fish; do
+  cmp -s "$source/completion/${shell##*/}" "$root/share/$shell" ||
+    fail "share/$shell is missing or differs from the source"
+done
+cmp -s "$source/contrib/git-with-token.sh" "$root/share/tokenstamp/git-with-token.sh" ||
+  fail "share/tokenstamp/git-with-token.sh is missing or differs from the source"
+
 unexpected=$(cd "$root" && find . -type f ! -path ./bin/tokenstamp \
-  ! -path ./share/man/man1/tokenstamp.1 ! -path ./share/bash-completion/completions/tokenstamp)
+  ! -path ./share/man/man1/tokenstamp.1 ! -path ./share/bash-completion/completions/tokenstamp \
+  ! -path ./share/zsh/vendor-completions/_tokenstamp \
+  ! -path ./share/fish/vendor_completions.d/tokenstamp.fish \
+  ! -path ./share/tokenstamp/git-with-token.sh)
 [[ -z $unexpected ]] || fail "unexpected files installed:"$'\n'"$unexpected"
 
 out=$(TS_INSTALL_TOKEN=abc "$root/bin/tokenstamp" --clone-url https://git.example.com/r.git \
