@@ -14,11 +14,11 @@ namespace {
 
 // The front end calls an action with the parsed options alone; the token comes from the
 // environment that this process was started with.
-text::Status runInThisProcess(const cmdline::Context& ctx) {
+outcome::Status runInThisProcess(const cmdline::Context& ctx) {
   return tokenstamp::run(ctx, environ);
 }
 
-text::Status runProgram(int argc, char** argv) {
+outcome::Status runProgram(int argc, char** argv) {
   std::vector<std::string_view> args;
   args.reserve(static_cast<std::size_t>(argc > 0 ? argc : 1));
   for (int i = 0; i < argc; ++i) {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   // Any allocation that fails ends the process here, before an exception would be thrown: under a
   // tight limit the exception itself may find no memory, and the process would abort instead.
   std::set_new_handler([] { text::fatal("out of memory"); });
-  const text::Status status = runProgram(argc, argv);
+  const outcome::Status status = runProgram(argc, argv);
   if (status) {
     text::fatal(status->message);
   }

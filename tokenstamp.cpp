@@ -51,25 +51,25 @@ std::string_view hostName(std::string_view host) {
 
 }  // namespace
 
-text::Result<std::string> insertToken(std::string_view token, std::string_view cloneUrl) {
-  text::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
+outcome::Result<std::string> insertToken(std::string_view token, std::string_view cloneUrl) {
+  outcome::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
   if (!parsed.ok()) {
     return parsed.error();
   }
   url::ParsedUrl& target = parsed.value();
   if (target.scheme != "http" && target.scheme != "https") {
-    return text::Error{.message = "URL scheme is not http(s)"};
+    return outcome::Error{.message = "URL scheme is not http(s)"};
   }
   // An opaque URL has no place for the token, and no server is reached without a host name.
   if (!target.opaque.empty() || hostName(target.host).empty()) {
-    return text::Error{.message = "URL has no host"};
+    return outcome::Error{.message = "URL has no host"};
   }
   // The token is viewed, not copied: it outlives the parsed URL.
   target.user = url::UserInfo{.username = token};
   return url::writeUrl(target);
 }
 
-text::Status run(const cmdline::Context& ctx, const char* const* environment) {
+outcome::Status run(const cmdline::Context& ctx, const char* const* environment) {
   const std::string_view envName = ctx.value(kTokenEnvOption);
   const std::string_view cloneUrl = ctx.value(kCloneUrlOption);
 
@@ -77,10 +77,10 @@ text::Status run(const cmdline::Context& ctx, const char* const* environment) {
   // the status alone says so.
   const std::string_view tokenSecret = lookupToken(environment, envName);
   if (tokenSecret.empty()) {
-    return text::Error{.message = {}, .exitStatus = 1};
+    return outcome::Error{.message = {}, .exitStatus = 1};
   }
 
-  text::Result<std::string> res = insertToken(tokenSecret, cloneUrl);
+  outcome::Result<std::string> res = insertToken(tokenSecret, cloneUrl);
   if (!res.ok()) {
     return res.error();
   }
@@ -91,7 +91,7 @@ text::Status run(const cmdline::Context& ctx, const char* const* environment) {
   if (const int failure = text::writeAll(text::kStdout, line)) {
     std::string message = "cannot write the URL to standard output: ";
     message += std::strerror(failure);
-    return text::Error{.message = std::move(message)};
+    return outcome::Error{.message = std::move(message)};
   }
   return std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cmdline/app.hpp"
-#include "text/error.hpp"
+#include "text/outcome.hpp"
 
 namespace tokenstamp {
 
@@ -20,13 +20,13 @@ cmdline::CommandDef appDefinition();
 // array) as its user name. Without a token it writes nothing and returns an error that asks for
 // exit status 1 and has no text; a URL that cannot take the token and a URL that cannot be written
 // to standard output are ordinary errors.
-text::Status run(const cmdline::Context& ctx, const char* const* environment);
+outcome::Status run(const cmdline::Context& ctx, const char* const* environment);
 
 // The value of the first entry of `environment` (a null-terminated NAME=value array) whose name is
 // exactly `envName`; empty when there is none. An entry without "=" never matches.
 std::string_view lookupToken(const char* const* environment, std::string_view envName);
 
 // Puts `token` into `cloneUrl` as its user name, dropping any user and password there.
-text::Result<std::string> insertToken(std::string_view token, std::string_view cloneUrl);
+outcome::Result<std::string> insertToken(std::string_view token, std::string_view cloneUrl);
 
 }  // namespace tokenstamp

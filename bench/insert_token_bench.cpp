@@ -96,7 +96,7 @@ void runOverCorpus(benchmark::State& state, Rewrite rewrite) {
 
 void insertTokenCorpus(benchmark::State& state) {
   runOverCorpus(state, [](const std::string& url) {
-    text::Result<std::string> out = tokenstamp::insertToken(bench::kToken, url);
+    outcome::Result<std::string> out = tokenstamp::insertToken(bench::kToken, url);
     benchmark::DoNotOptimize(out);
     return out.ok();
   });

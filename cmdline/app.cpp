@@ -37,11 +37,11 @@ const OptionState* findState(const Context& ctx, std::string_view name) {
 
 // One level of the run flow. `levelArgs` starts with the word that selected the level (the
 // program name at the top), which is never parsed.
-text::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs) {
+outcome::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs) {
   const std::span<const std::string_view> toParse =
       levelArgs.empty() ? levelArgs : levelArgs.subspan(1);
   const CommandDef& command = *ctx.command;
-  text::Result<ParseResult> parsed = parseArguments(command.options, toParse);
+  outcome::Result<ParseResult> parsed = parseArguments(command.options, toParse);
   if (!parsed.ok()) {
     reportUsageError(ctx, parsed.error());
     return parsed.error();
@@ -52,7 +52,7 @@ text::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs)
     return helpAction(ctx);
   }
 
-  if (text::Status missing = checkRequiredOptions(command.options, ctx.parsed)) {
+  if (outcome::Status missing = checkRequiredOptions(command.options, ctx.parsed)) {
     // The screen explains what is missing; a topic the help cannot match must not hide that.
     (void)helpAction(ctx);
     return missing;
@@ -102,7 +102,8 @@ void setUpApplication(CommandDef& app) {
   app.options.push_back(helpOption());
 }
 
-text::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed) {
+outcome::Status checkRequiredOptions(std::span<const OptionDef> options,
+                                     const ParseResult& parsed) {
   std::string missing;
   std::size_t count = 0;
   for (std::size_t i = 0; i < options.size(); ++i) {
@@ -121,10 +122,10 @@ text::Status checkRequiredOptions(std::span<const OptionDef> options, const Pars
   std::string message = count == 1 ? "Required flag " : "Required flags ";
   text::appendQuoted(message, missing);
   message.append(" not set");
-  return text::Error{.message = std::move(message)};
+  return outcome::Error{.message = std::move(message)};
 }
 
-text::Status applyExitStatus(text::Status result) {
+outcome::Status applyExitStatus(outcome::Status result) {
   if (!result || !result->exitCoded()) {
     return result;
   }
@@ -136,7 +137,7 @@ text::Status applyExitStatus(text::Status result) {
   std::_Exit(result->exitStatus);
 }
 
-text::Status runApplication(CommandDef app, std::span<const std::string_view> argv) {
+outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv) {
   setUpApplication(app);
   Context ctx{.root = &app, .command = &app};
   return runLevel(ctx, argv);

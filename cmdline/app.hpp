@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "text/error.hpp"
+#include "text/outcome.hpp"
 
 namespace cmdline {
 
 struct Context;
 
-using Action = text::Status (*)(const Context& ctx);
+using Action = outcome::Status (*)(const Context& ctx);
 
 enum class OptionKind { Text, Switch };
 
@@ -68,6 +68,6 @@ struct Context {
 };
 
 // Completes `app` and runs the application level over `argv` (program name first).
-text::Status runApplication(CommandDef app, std::span<const std::string_view> argv);
+outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv);
 
 }  // namespace cmdline

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "cmdline/app.hpp"
-#include "text/error.hpp"
+#include "text/outcome.hpp"
 
 namespace cmdline {
 
@@ -12,10 +12,10 @@ namespace cmdline {
 void setUpApplication(CommandDef& app);
 
 // The missing-options error naming every required option not given, in option-list order.
-text::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed);
+outcome::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed);
 
 // Passes `result` on, unless it is an exit-coded error: then its text goes to standard error and
 // the process ends with its status.
-text::Status applyExitStatus(text::Status result);
+outcome::Status applyExitStatus(outcome::Status result);
 
 }  // namespace cmdline

@@ -153,18 +153,18 @@ void showAppHelp(const CommandDef& app) {
   writeScreen(appHelpScreen(app));
 }
 
-text::Status showTopicHelp(const CommandDef& app, std::string_view topic) {
+outcome::Status showTopicHelp(const CommandDef& app, std::string_view topic) {
   const CommandDef* command = findCommand(app.commands, topic);
   if (command == nullptr) {
     std::string message = "No help topic for '";
     message.append(topic).append("'");
-    return text::Error{.message = std::move(message), .exitStatus = 3};
+    return outcome::Error{.message = std::move(message), .exitStatus = 3};
   }
   writeScreen(commandHelpScreen(app, *command));
   return std::nullopt;
 }
 
-text::Status showHelp(const CommandDef& app, std::string_view topic) {
+outcome::Status showHelp(const CommandDef& app, std::string_view topic) {
   if (topic.empty()) {
     showAppHelp(app);
     return std::nullopt;
@@ -172,12 +172,12 @@ text::Status showHelp(const CommandDef& app, std::string_view topic) {
   return showTopicHelp(app, topic);
 }
 
-text::Status helpAction(const Context& ctx) {
+outcome::Status helpAction(const Context& ctx) {
   const std::span<const std::string_view> args = ctx.args();
   return showHelp(*ctx.root, args.empty() ? std::string_view{} : args.front());
 }
 
-void reportUsageError(const Context& ctx, const text::Error& error) {
+void reportUsageError(const Context& ctx, const outcome::Error& error) {
   std::string lead = "Incorrect Usage: ";
   lead.append(error.message).append("\n\n");
   text::writeAll(text::kStdout, lead);

@@ -26,12 +26,12 @@ std::optional<bool> switchWord(std::string_view word) {
   return std::nullopt;
 }
 
-text::Error usageError(std::string_view lead, std::string_view subject,
-                       std::string_view tail = {}) {
+outcome::Error usageError(std::string_view lead, std::string_view subject,
+                          std::string_view tail = {}) {
   std::string message;
   message.reserve(lead.size() + subject.size() + tail.size());
   message.append(lead).append(subject).append(tail);
-  return text::Error{.message = std::move(message)};
+  return outcome::Error{.message = std::move(message)};
 }
 
 std::uint32_t nameBit(std::size_t nameIndex) {
@@ -39,7 +39,7 @@ std::uint32_t nameBit(std::size_t nameIndex) {
 }
 
 // An option given under two of its names is ambiguous about which value was meant.
-text::Status checkTwoForms(std::span<const OptionDef> options, const ParseResult& result) {
+outcome::Status checkTwoForms(std::span<const OptionDef> options, const ParseResult& result) {
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::vector<std::string_view>& names = options[i].names;
     const std::uint32_t used = result.states[i].namesUsed;
@@ -51,7 +51,7 @@ text::Status checkTwoForms(std::span<const OptionDef> options, const ParseResult
       if (earlier) {
         std::string message = "Cannot use two forms of the same flag: ";
         message.append(names[n]).append(" ").append(names[*earlier]);
-        return text::Error{.message = std::move(message)};
+        return outcome::Error{.message = std::move(message)};
       }
       earlier = n;
     }
@@ -82,8 +82,8 @@ const CommandDef* findCommand(std::span<const CommandDef> commands, std::string_
   return nullptr;
 }
 
-text::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
-                                         std::span<const std::string_view> args) {
+outcome::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
+                                            std::span<const std::string_view> args) {
   ParseResult result;
   result.states.resize(options.size());
   std::size_t next = 0;
@@ -137,7 +137,7 @@ text::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
   }
   result.positional = args.subspan(next);
 
-  if (text::Status twoForms = checkTwoForms(options, result)) {
+  if (outcome::Status twoForms = checkTwoForms(options, result)) {
     return std::move(*twoForms);
   }
   return result;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cmdline/app.hpp"
-#include "text/error.hpp"
+#include "text/outcome.hpp"
 
 namespace cmdline {
 
@@ -24,7 +24,7 @@ const CommandDef* findCommand(std::span<const CommandDef> commands, std::string_
 
 // Parses one level's arguments (those after the level's first element) against its options.
 // Writes nothing; a usage error comes back as the error.
-text::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
-                                         std::span<const std::string_view> args);
+outcome::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
+                                            std::span<const std::string_view> args);
 
 }  // namespace cmdline

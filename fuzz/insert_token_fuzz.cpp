@@ -107,9 +107,9 @@ bool isExpectedOrMasked(std::string_view shown, std::string_view expected) {
   return false;
 }
 
-void checkError(const text::Error& error, std::string_view cloneUrl) {
+void checkError(const outcome::Error& error, std::string_view cloneUrl) {
   require(!error.exitCoded());
-  const text::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
+  const outcome::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
   if (error.message == "URL scheme is not http(s)") {
     require(parsed.ok());
     require(parsed.value().scheme != "http" && parsed.value().scheme != "https");
@@ -157,7 +157,7 @@ void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) 
         planted += credential;
         planted += rest[i];
       }
-      const text::Result<std::string> result = tokenstamp::insertToken("token", planted);
+      const outcome::Result<std::string> result = tokenstamp::insertToken("token", planted);
       if (result.ok() || !result.error().message.starts_with("parse ")) {
         continue;
       }
@@ -247,7 +247,7 @@ void checkRewritten(const std::string& rewritten, std::string_view token,
     const auto b = static_cast<unsigned char>(c);
     require(b >= 0x20 && b != 0x7F);
   }
-  const text::Result<url::ParsedUrl> original = url::parseUrl(cloneUrl);
+  const outcome::Result<url::ParsedUrl> original = url::parseUrl(cloneUrl);
   require(original.ok());
   const url::ParsedUrl& before = original.value();
   require(before.scheme == "http" || before.scheme == "https");
@@ -255,7 +255,7 @@ void checkRewritten(const std::string& rewritten, std::string_view token,
   if (zoneHoldsRawHighBytes(before)) {
     return;
   }
-  const text::Result<url::ParsedUrl> again = url::parseUrl(rewritten);
+  const outcome::Result<url::ParsedUrl> again = url::parseUrl(rewritten);
   require(again.ok());
   const url::ParsedUrl& after = again.value();
   require(after.scheme == before.scheme);
@@ -280,11 +280,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   checkPlantedCredential(token, cloneUrl);
-  const text::Result<std::string> result = tokenstamp::insertToken(token, cloneUrl);
+  const outcome::Result<std::string> result = tokenstamp::insertToken(token, cloneUrl);
   if (!result.ok()) {
     checkError(result.error(), cloneUrl);
     // No failure depends on the token, so none can reveal it.
-    const text::Result<std::string> other = tokenstamp::insertToken("other", cloneUrl);
+    const outcome::Result<std::string> other = tokenstamp::insertToken("other", cloneUrl);
     require(!other.ok() && other.error().message == result.error().message);
     return 0;
   }

@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
   }
 
-  const text::Result<cmdline::ParseResult> parsed = cmdline::parseArguments(options, args);
+  const outcome::Result<cmdline::ParseResult> parsed = cmdline::parseArguments(options, args);
   if (parsed.ok()) {
     checkParsed(parsed.value(), options, args);
   } else {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "text/error.hpp"
+#include "text/outcome.hpp"
 #include "text/quote.hpp"
 #include "url/charset.hpp"
 #include "url/credential_zone.hpp"
@@ -429,7 +429,7 @@ Check parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStor
 // "parse", the quoted input and the reason. Whatever may be part of a credential is masked in
 // both: the message ends up in a build log, and a malformed clone URL may still carry a working
 // secret.
-text::Error parseError(std::string_view cloneUrl, std::string_view quoted, const Fault& fault) {
+outcome::Error parseError(std::string_view cloneUrl, std::string_view quoted, const Fault& fault) {
   const MaskedParts shown = maskCredential(cloneUrl, credentialZone(cloneUrl), quoted,
                                            fault.piece.value_or(std::string_view{}));
   std::string message = "parse ";
@@ -440,7 +440,7 @@ text::Error parseError(std::string_view cloneUrl, std::string_view quoted, const
     text::appendQuoted(message, shown.piece);
     message += fault.tail;
   }
-  return text::Error{.message = std::move(message)};
+  return outcome::Error{.message = std::move(message)};
 }
 
 }  // namespace
@@ -458,7 +458,7 @@ std::size_t schemeColon(std::string_view text) {
   return std::string_view::npos;
 }
 
-text::Result<ParsedUrl> parseUrl(std::string_view input) {
+outcome::Result<ParsedUrl> parseUrl(std::string_view input) {
   const FragmentSplit split = splitFragment(input);
   ParsedUrl parsed;
   DecodeStore store{.capacity = input.size()};

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/error.hpp"
+#include "text/outcome.hpp"
 
 namespace url {
 
@@ -36,7 +36,7 @@ struct ParsedUrl {
   std::unique_ptr<char[]> decodedBytes;  // only allocated when some component held an escape
 };
 
-text::Result<ParsedUrl> parseUrl(std::string_view input);
+outcome::Result<ParsedUrl> parseUrl(std::string_view input);
 
 // The offset of the colon that ends the scheme `text` begins with: a letter, then letters, digits
 // and + - . up to a colon. npos when the text begins with no scheme.

@@ -66,7 +66,7 @@ TEST_P(RequiredOptions, NamesEveryMissingOption) {
     // An empty value still counts: only the occurrence matters.
     parsed.states.push_back({.value = "", .on = false, .namesUsed = given ? 1U : 0U});
   }
-  const text::Status status = cmdline::checkRequiredOptions(row.options, parsed);
+  const outcome::Status status = cmdline::checkRequiredOptions(row.options, parsed);
   ASSERT_EQ(status.has_value(), row.message.has_value());
   if (status) {
     EXPECT_EQ(status->message, *row.message);
@@ -96,7 +96,7 @@ bool given(const cmdline::Context& ctx, std::string_view name) {
   return ref && ctx.parsed.states.at(ref->option).given();
 }
 
-text::Status record(const cmdline::Context& ctx) {
+outcome::Status record(const cmdline::Context& ctx) {
   seen = Seen{.called = true,
               .cloneUrl = std::string(ctx.value("clone-url")),
               .tokenEnvSet = given(ctx, "token-env"),
@@ -106,8 +106,8 @@ text::Status record(const cmdline::Context& ctx) {
   return std::nullopt;
 }
 
-text::Status failing(const cmdline::Context& /*ctx*/) {
-  return text::Error{.message = "boom"};
+outcome::Status failing(const cmdline::Context& /*ctx*/) {
+  return outcome::Error{.message = "boom"};
 }
 
 struct FlowRow {
@@ -222,7 +222,7 @@ class RunFlow : public testing::TestWithParam<FlowRow> {};
 TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
   const FlowRow& row = GetParam();
   seen = Seen{};
-  text::Status status;
+  outcome::Status status;
   const std::string out = capture::written(text::kStdout, [&] {
     status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
   });
@@ -241,7 +241,7 @@ struct UndeclaredRead {
 
 UndeclaredRead undeclared;
 
-text::Status readUndeclared(const cmdline::Context& ctx) {
+outcome::Status readUndeclared(const cmdline::Context& ctx) {
   undeclared = {.value = std::string(ctx.value("no-such-option")),
                 .flag = ctx.flag("no-such-option")};
   return std::nullopt;
@@ -266,13 +266,13 @@ TEST(ExitStatusDeathTest, UnmatchedTopicAfterHelpCommandEndsTheProcess) {
 }
 
 TEST(ExitStatusDeathTest, EmptyTextEndsTheProcessSilently) {
-  EXPECT_EXIT((void)cmdline::applyExitStatus(text::Error{.message = "", .exitStatus = 4}),
+  EXPECT_EXIT((void)cmdline::applyExitStatus(outcome::Error{.message = "", .exitStatus = 4}),
               testing::ExitedWithCode(4), "^$");
 }
 
 TEST(ExitStatus, OrdinaryResultsPassUnchanged) {
   EXPECT_FALSE(cmdline::applyExitStatus(std::nullopt).has_value());
-  const text::Status passed = cmdline::applyExitStatus(text::Error{.message = "plain"});
+  const outcome::Status passed = cmdline::applyExitStatus(outcome::Error{.message = "plain"});
   ASSERT_TRUE(passed.has_value());
   EXPECT_EQ(passed->message, "plain");
 }

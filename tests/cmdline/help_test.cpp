@@ -116,7 +116,7 @@ TEST_P(HelpAction, PicksTheScreenOfTheFirstPositionalArgument) {
   for (const CommandDef* command : {&app, &app.commands[0]}) {
     SCOPED_TRACE(command == &app ? "application level" : "help command level");
     const cmdline::Context ctx = contextWith(app, *command, row.positional);
-    text::Status status;
+    outcome::Status status;
     const std::string out =
         capture::written(text::kStdout, [&] { status = cmdline::helpAction(ctx); });
     EXPECT_EQ(out, row.out);
@@ -136,7 +136,7 @@ TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
   const CommandDef app = fixture::completedApp();
   const cmdline::Context ctx = contextWith(app, app, {});
   const std::string out = capture::written(text::kStdout, [&] {
-    cmdline::reportUsageError(ctx, text::Error{.message = "flag needs an argument: -clone-url"});
+    cmdline::reportUsageError(ctx, outcome::Error{.message = "flag needs an argument: -clone-url"});
   });
   EXPECT_EQ(out,
             "Incorrect Usage: flag needs an argument: -clone-url\n\n" + std::string(screens::kApp));
@@ -146,7 +146,7 @@ TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
   const CommandDef app = fixture::completedApp();
   const cmdline::Context ctx = contextWith(app, app.commands[0], {});
   const std::string out = capture::written(text::kStdout, [&] {
-    cmdline::reportUsageError(ctx, text::Error{.message = "flag provided but not defined: -x"});
+    cmdline::reportUsageError(ctx, outcome::Error{.message = "flag provided but not defined: -x"});
   });
   EXPECT_EQ(out, "Incorrect Usage: flag provided but not defined: -x\n\n" +
                      std::string(screens::kHelpCommand));

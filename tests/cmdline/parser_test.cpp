@@ -140,7 +140,8 @@ class Parse : public testing::TestWithParam<Row> {};
 
 TEST_P(Parse, FollowsTheArgumentRules) {
   const Row& row = GetParam();
-  const text::Result<cmdline::ParseResult> result = cmdline::parseArguments(appOptions(), row.args);
+  const outcome::Result<cmdline::ParseResult> result =
+      cmdline::parseArguments(appOptions(), row.args);
   if (!row.error.empty()) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message, row.error);
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Parse, testing::ValuesIn(kRows), table::RowName{}
 TEST(Parse, PositionalArgumentsAreTheArgumentsThemselves) {
   // The context hands out views into the argument vector; copies would dangle once a level ends.
   const std::vector<std::string_view> args = {"--clone-url=u", "word"};
-  const text::Result<cmdline::ParseResult> result = cmdline::parseArguments(appOptions(), args);
+  const outcome::Result<cmdline::ParseResult> result = cmdline::parseArguments(appOptions(), args);
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.value().positional.size(), 1U);
   EXPECT_EQ(result.value().positional.data(), &args[1]);

@@ -18,7 +18,7 @@ struct Row {
   std::string_view expected;  // the rewritten URL or the exact error text
 };
 
-std::string outcome(const text::Result<std::string>& result) {
+std::string outcome(const outcome::Result<std::string>& result) {
   return result.ok() ? result.value() : result.error().message;
 }
 

@@ -26,7 +26,7 @@ constexpr std::string_view kCloneUrl = "https://git.example.com/team/repo.git";
 class Level {
  public:
   explicit Level(std::vector<std::string_view> args) : args_(std::move(args)) {
-    text::Result<cmdline::ParseResult> parsed = cmdline::parseArguments(app_.options, args_);
+    outcome::Result<cmdline::ParseResult> parsed = cmdline::parseArguments(app_.options, args_);
     if (!parsed.ok()) {
       throw std::runtime_error(parsed.error().message);
     }
@@ -49,7 +49,7 @@ std::vector<std::string_view> options(std::string_view cloneUrl) {
 
 struct Outcome {
   std::string out;
-  text::Status status;
+  outcome::Status status;
 };
 
 Outcome runWith(const std::vector<std::string_view>& args, std::vector<const char*> environment) {
@@ -66,10 +66,10 @@ struct Row {
   std::vector<std::string_view> args;
   std::vector<const char*> environment;
   std::string out;
-  std::optional<text::Error> error;
+  std::optional<outcome::Error> error;
 };
 
-const text::Error kNoToken{.message = "", .exitStatus = 1};
+const outcome::Error kNoToken{.message = "", .exitStatus = 1};
 
 const Row kRows[] = {
     {"token found",
@@ -84,12 +84,12 @@ const Row kRows[] = {
      options("ssh://git@h/r"),
      {"GIT_TOKEN=abc"},
      "",
-     text::Error{.message = "URL scheme is not http(s)"}},
+     outcome::Error{.message = "URL scheme is not http(s)"}},
     {"URL without a host",
      options("https:///r"),
      {"GIT_TOKEN=abc"},
      "",
-     text::Error{.message = "URL has no host"}},
+     outcome::Error{.message = "URL has no host"}},
     {"the last value of each option is read",
      {"--token-env", "OTHER", "--clone-url", "https://old/", "--clone-url", kCloneUrl,
       "--token-env", "GIT_TOKEN"},
@@ -121,7 +121,7 @@ TEST(RunOutput, FailedWriteIsAnErrorThatHidesTheLine) {
   ::close(full);
   const Level level(options(kCloneUrl));
   const char* environment[] = {"GIT_TOKEN=s3cr3t", nullptr};
-  const text::Status status = tokenstamp::run(level.ctx(), environment);
+  const outcome::Status status = tokenstamp::run(level.ctx(), environment);
   ::dup2(saved, 1);
   ::close(saved);
 

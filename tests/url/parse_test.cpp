@@ -26,7 +26,7 @@ struct Row {
 // The components view the input, so the buffer lives as long as the result.
 struct ExactParse {
   std::unique_ptr<char[]> buffer;
-  text::Result<url::ParsedUrl> result;
+  outcome::Result<url::ParsedUrl> result;
 };
 
 ExactParse parseExact(std::string_view input) {
@@ -34,11 +34,12 @@ ExactParse parseExact(std::string_view input) {
   if (!input.empty()) {
     std::memcpy(buffer.get(), input.data(), input.size());
   }
-  text::Result<url::ParsedUrl> result = url::parseUrl(std::string_view(buffer.get(), input.size()));
+  outcome::Result<url::ParsedUrl> result =
+      url::parseUrl(std::string_view(buffer.get(), input.size()));
   return {.buffer = std::move(buffer), .result = std::move(result)};
 }
 
-std::string describe(const text::Result<url::ParsedUrl>& result) {
+std::string describe(const outcome::Result<url::ParsedUrl>& result) {
   if (!result.ok()) {
     return result.error().message;
   }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace text {
+namespace outcome {
 
 // A failure travels outward as a value. An exitStatus of 0 marks an ordinary error; any other
 // value asks the run flow to end the process with that status instead of the fatal log line.
@@ -45,4 +45,4 @@ class Result {
   std::variant<T, Error> state_;
 };
 
-}  // namespace text
+}  // namespace outcome
