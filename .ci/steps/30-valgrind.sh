@@ -92,7 +92,7 @@ check 1 -- --clone-url "$url" --token-env T
 check 1 T= -- --clone-url "$url" --token-env T
 check 1 -- --clone-url 'not a URL' --token-env T
 
-# Every family of parse error, a redacted password, the scheme error, URLs without a host.
+# Every family of parse error, a masked credential, the scheme error, URLs without a host.
 check 1 T=tok -- --clone-url "$url"$'\n' --token-env T
 check 1 T=tok -- --clone-url :h/r --token-env T
 check 1 T=tok -- --clone-url git@h:r.git --token-env T
