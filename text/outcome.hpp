@@ -20,12 +20,13 @@ struct Error {
 // Success is the empty optional.
 using Status = std::optional<Error>;
 
-// Either a value or the error that prevented it.
-template <class T>
+// Either a value or the error that prevented it. A module may carry a lighter error of its own
+// inside, as long as it becomes an Error where it leaves the module.
+template <class T, class E = Error>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
-  Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(E error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return state_.index() == 0; }
   [[nodiscard]] const T& value() const& {
@@ -36,13 +37,13 @@ class Result {
     assert(ok());
     return *std::get_if<0>(&state_);
   }
-  [[nodiscard]] const Error& error() const {
+  [[nodiscard]] const E& error() const {
     assert(!ok());
     return *std::get_if<1>(&state_);
   }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
 }  // namespace outcome

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -7,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "text/outcome.hpp"
 #include "text/quote.hpp"
@@ -29,24 +27,7 @@ struct Fault {
 
 // The value of one step of parsing, or the fault that stopped it.
 template <class T>
-class Step {
- public:
-  Step(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  Step(Fault fault) : state_(fault) {}         // NOLINT(google-explicit-constructor)
-
-  [[nodiscard]] bool ok() const { return state_.index() == 0; }
-  [[nodiscard]] const T& value() const {
-    assert(ok());
-    return *std::get_if<0>(&state_);
-  }
-  [[nodiscard]] const Fault& fault() const {
-    assert(!ok());
-    return *std::get_if<1>(&state_);
-  }
-
- private:
-  std::variant<T, Fault> state_;
-};
+using Step = outcome::Result<T, Fault>;
 
 // A step with no value: nothing when it passed, or its fault.
 using Check = std::optional<Fault>;
@@ -161,7 +142,7 @@ Step<std::string_view> decodePercent(std::string_view text, DecodeMode mode, Dec
   char* const out = escaped ? claimRoom(store) : nullptr;
   const Step<std::size_t> length = decodeInto(text, mode, out);
   if (!length.ok()) {
-    return length.fault();
+    return length.error();
   }
   if (out == nullptr) {
     return text;
@@ -300,7 +281,7 @@ Step<std::string_view> parseIpLiteral(std::string_view hostText, DecodeStore& st
   for (const Piece& piece : pieces) {
     const Step<std::size_t> written = decodeInto(piece.text, piece.mode, host + length);
     if (!written.ok()) {
-      return written.fault();
+      return written.error();
     }
     length += written.value();
   }
@@ -332,14 +313,14 @@ Step<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& store) {
   const Step<std::string_view> username =
       decodePercent(userText.substr(0, colon), DecodeMode::General, store);
   if (!username.ok()) {
-    return username.fault();
+    return username.error();
   }
   UserInfo user{.username = username.value()};
   if (colon != std::string_view::npos) {
     const Step<std::string_view> password =
         decodePercent(userText.substr(colon + 1), DecodeMode::General, store);
     if (!password.ok()) {
-      return password.fault();
+      return password.error();
     }
     user.password = password.value();
     user.hasPassword = true;
@@ -355,7 +336,7 @@ Check parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore&
       at == std::string_view::npos ? authority : authority.substr(at + 1);
   const Step<std::string_view> host = parseHost(hostText, store);
   if (!host.ok()) {
-    return host.fault();
+    return host.error();
   }
   parsed.host = host.value();
   if (at == std::string_view::npos) {
@@ -363,7 +344,7 @@ Check parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore&
   }
   const Step<UserInfo> user = parseUserInfo(authority.substr(0, at), store);
   if (!user.ok()) {
-    return user.fault();
+    return user.error();
   }
   parsed.user = user.value();
   return std::nullopt;
@@ -372,7 +353,7 @@ Check parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore&
 Check parsePath(std::string_view pathText, ParsedUrl& parsed, DecodeStore& store) {
   const Step<std::string_view> path = decodePercent(pathText, DecodeMode::General, store);
   if (!path.ok()) {
-    return path.fault();
+    return path.error();
   }
   parsed.path = path.value();
   parsed.rawPath = pathText;
@@ -387,7 +368,7 @@ Check parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeStore& sto
   }
   const Step<SchemeSplit> scheme = parseScheme(urlPart);
   if (!scheme.ok()) {
-    return scheme.fault();
+    return scheme.error();
   }
   const bool hasScheme = !scheme.value().scheme.empty();
   parsed.scheme = lowerAscii(scheme.value().scheme);
@@ -419,7 +400,7 @@ Check parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStor
   }
   const Step<std::string_view> fragment = decodePercent(fragmentText, DecodeMode::General, store);
   if (!fragment.ok()) {
-    return fragment.fault();
+    return fragment.error();
   }
   parsed.fragment = fragment.value();
   parsed.rawFragment = fragmentText;
