@@ -22,13 +22,16 @@ git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run -W
 
 echo "-- shellcheck"
 scripts=()
+sourced=()  # files a POSIX shell sources: they carry no first line to name their shell
 while IFS= read -r -d '' file; do
   case $file in
+    contrib/*.sh) sourced+=("$file") ;;
     *.sh | *.bash) scripts+=("$file") ;;
     *) head -n 1 "$file" | grep -qE '^#!.*\b(ba)?sh\b' && scripts+=("$file") ;;
   esac
 done < <(git ls-files -z)
 shellcheck -x "${scripts[@]}" || failed=1
-echo "shellcheck: ${#scripts[@]} scripts"
+shellcheck --shell=sh "${sourced[@]}" || failed=1
+echo "shellcheck: $((${#scripts[@]} + ${#sourced[@]})) scripts"
 
 exit "$failed"

@@ -2,6 +2,7 @@
 # The fish completion, asked through fish's own `complete -C` what it offers for partial command
 # lines (each match with its description, in fish's order).
 set -uo pipefail
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 script=$1 program=$2
 need_tool fish

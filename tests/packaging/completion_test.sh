@@ -2,6 +2,7 @@
 # The bash completion: typed into a real interactive bash (completion_bash_test.py), and registered
 # for the command.
 set -uo pipefail
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 script=$1 program=$2
 here=${BASH_SOURCE[0]%/*}

@@ -9,6 +9,7 @@ if ((EUID != 0)); then
   echo "SKIP: changing the root directory needs root"
   exit 77
 fi
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 need_tool chroot
 chroot=$(command -v chroot)

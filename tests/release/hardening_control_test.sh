@@ -5,6 +5,7 @@
 #   hardening_control_test.sh CHECK_SCRIPT WEAK_BINARY
 set -uo pipefail
 check=$1 weak=$2
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 need_tool readelf
 failed=0

@@ -8,6 +8,7 @@
 #   hardening_test.sh BINARY
 set -uo pipefail
 binary=$1
+# shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 need_tool readelf
 failed=0
