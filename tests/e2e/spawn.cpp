@@ -57,6 +57,8 @@ const std::vector<std::string>& emulator() {
   return words;
 }
 
+}  // namespace
+
 // What to start for `argv`: the binary itself, or the emulator told to run the binary with the
 // program name that `argv` gives.
 std::vector<std::string> commandLine(const std::vector<std::string>& argv) {
@@ -70,8 +72,6 @@ std::vector<std::string> commandLine(const std::vector<std::string>& argv) {
   }
   return words;
 }
-
-}  // namespace
 
 bool underEmulation() {
   return !emulator().empty();

@@ -37,6 +37,10 @@ Outcome runTool(const std::vector<std::string>& args, const std::vector<std::str
 // Whether the binary runs under an emulator (a cross build's tests).
 bool underEmulation();
 
+// What to start for `argv` (program name first): the binary itself, or the emulator told to run
+// the binary under that program name.
+std::vector<std::string> commandLine(const std::vector<std::string>& argv);
+
 // Whether the emulator would hand the binary a different environment than `env`: qemu's user mode
 // rebuilds it, keeping one entry per name and dropping entries without "=". Always false natively.
 bool emulationAltersEnvironment(const std::vector<std::string>& env);

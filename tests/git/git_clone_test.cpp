@@ -79,7 +79,7 @@ class Served : public testing::Test {
                   helperLog().string() + "'; }; f\"\n");
     const char* path = std::getenv("PATH");
     baseEnv = {
-        "PATH=" + fs::path(TOKENSTAMP_BINARY).parent_path().string() + ":" +
+        "PATH=" + commandDirectory().string() + ":" +
             std::string(path != nullptr ? path : "/usr/bin:/bin"),
         "HOME=" + home.string(),
         "GIT_CONFIG_NOSYSTEM=1",
@@ -109,6 +109,24 @@ class Served : public testing::Test {
     }
     ASSERT_TRUE(fs::exists(portFile)) << readFile(root / "server.log");
     port = readFile(portFile);
+  }
+
+  // Where the recipe finds `tokenstamp`: the build directory, or under emulation a directory with
+  // a script of that name that starts the binary through the emulator.
+  static fs::path commandDirectory() {
+    if (!e2e::underEmulation()) {
+      return fs::path(TOKENSTAMP_BINARY).parent_path();
+    }
+    const fs::path dir = root / "bin";
+    fs::create_directories(dir);
+    std::string script = "#!/bin/sh\nexec";
+    for (const std::string& word : e2e::commandLine({"tokenstamp"})) {
+      script += " '" + word + "'";
+    }
+    script += " \"$@\"\n";
+    writeFile(dir / "tokenstamp", script);
+    fs::permissions(dir / "tokenstamp", fs::perms::owner_all);
+    return dir;
   }
 
   static void TearDownTestSuite() {

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "e2e/spawn.hpp"
 
@@ -18,8 +20,8 @@ namespace hostile {
 namespace {
 
 // Only async-signal-safe calls between fork and execve: the test may run other threads.
-[[noreturn]] void becomeBinary(const Launch& launch, int errEnd, int reportEnd, char** argv,
-                               char** envp) {
+[[noreturn]] void becomeBinary(const Launch& launch, int errEnd, int reportEnd, const char* program,
+                               char** argv, char** envp) {
   if (launch.stdoutFd >= 0) {
     ::dup2(launch.stdoutFd, 1);
   } else {
@@ -46,11 +48,30 @@ namespace {
                        .rlim_max = *launch.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
-  ::execve(TOKENSTAMP_BINARY, argv, envp);
+  ::execve(program, argv, envp);
   const int failure = errno;
   // The parent reads a short report as a failed start; there is nothing more to do here.
   [[maybe_unused]] const ssize_t reported = ::write(reportEnd, &failure, sizeof failure);
   ::_exit(127);
+}
+
+// The file to execute for the command's first word, searched on PATH when it names no directory
+// (an emulator given by name), as it has to be found before the fork.
+std::string programFile(const std::string& word) {
+  if (word.find('/') != std::string::npos) {
+    return word;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string candidate = std::string(rest.substr(0, colon)) + "/" + word;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+  }
+  return word;
 }
 
 }  // namespace
@@ -58,6 +79,9 @@ namespace {
 Ended runBinary(const Launch& launch, std::chrono::milliseconds limit) {
   std::vector<std::string> argvTexts{"tokenstamp"};
   argvTexts.insert(argvTexts.end(), launch.args.begin(), launch.args.end());
+  argvTexts = e2e::commandLine(argvTexts);
+  const std::string program =
+      e2e::underEmulation() ? programFile(argvTexts.front()) : std::string(TOKENSTAMP_BINARY);
   std::vector<char*> argv = e2e::cStrings(argvTexts);
   std::vector<char*> envp = e2e::cStrings(launch.env);
   std::array<int, 2> errPipe{-1, -1};
@@ -71,7 +95,7 @@ Ended runBinary(const Launch& launch, std::chrono::milliseconds limit) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
-    becomeBinary(launch, errPipe[1], reportPipe[1], argv.data(), envp.data());
+    becomeBinary(launch, errPipe[1], reportPipe[1], program.c_str(), argv.data(), envp.data());
   }
   ::close(errPipe[1]);
   ::close(reportPipe[1]);

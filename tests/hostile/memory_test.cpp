@@ -121,6 +121,12 @@ TEST_P(AddressSpace, EndsCleanlyWhereverAllocationFails) {
 #ifdef TOKENSTAMP_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit stepped here";
 #endif
+#ifdef TOKENSTAMP_COVERAGE_BUILD
+  GTEST_SKIP() << "the coverage runtime needs memory of its own to write the profile at exit";
+#endif
+  if (e2e::underEmulation()) {
+    GTEST_SKIP() << "the emulator's own address space is under the limit too";
+  }
   const Input& input = GetParam();
   const std::string outPath = hostile::makeTempDir() + "/out";
   std::map<rlim_t, Attempt> runs;

@@ -240,6 +240,11 @@ class Sinks : public testing::TestWithParam<Row> {};
 
 TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
   const Row& row = GetParam();
+#ifdef TOKENSTAMP_COVERAGE_BUILD
+  if (row.kind == Kind::FileSizeLimit) {
+    GTEST_SKIP() << "the coverage runtime's profile, written at exit, exceeds the file size limit";
+  }
+#endif
   const std::string dir = hostile::makeTempDir();
   Sink sink = makeSink(row.kind, dir);
   if (row.kind != Kind::Closed) {
