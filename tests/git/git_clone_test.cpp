@@ -117,7 +117,7 @@ class Served : public testing::Test {
     if (!e2e::underEmulation()) {
       return fs::path(TOKENSTAMP_BINARY).parent_path();
     }
-    const fs::path dir = root / "bin";
+    fs::path dir = root / "bin";
     fs::create_directories(dir);
     std::string script = "#!/bin/sh\nexec";
     for (const std::string& word : e2e::commandLine({"tokenstamp"})) {

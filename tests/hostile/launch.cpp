@@ -65,7 +65,7 @@ std::string programFile(const std::string& word) {
   std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
   while (!rest.empty()) {
     const std::size_t colon = rest.find(':');
-    const std::string candidate = std::string(rest.substr(0, colon)) + "/" + word;
+    std::string candidate = std::string(rest.substr(0, colon)) + "/" + word;
     if (::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
