@@ -1,5 +1,6 @@
 #include "cmdline/app.hpp"
 
+#include <cassert>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -29,9 +30,11 @@ OptionDef helpOption() {
 
 const OptionState* findState(const Context& ctx, std::string_view name) {
   const std::optional<NameRef> ref = findOption(ctx.command->options, name);
-  if (!ref || ref->option >= ctx.parsed.states.size()) {
+  if (!ref) {
     return nullptr;
   }
+  // Parsing gives every option of the level a state, so a name it declares has one.
+  assert(ref->option < ctx.parsed.states.size());
   return &ctx.parsed.states[ref->option];
 }
 
@@ -104,13 +107,15 @@ void setUpApplication(CommandDef& app) {
 
 outcome::Status checkRequiredOptions(std::span<const OptionDef> options,
                                      const ParseResult& parsed) {
+  // Parsing gives every option a state, and every option of a definition has a name.
+  assert(parsed.states.size() == options.size());
   std::string missing;
   std::size_t count = 0;
   for (std::size_t i = 0; i < options.size(); ++i) {
-    const bool given = i < parsed.states.size() && parsed.states[i].given();
-    if (!options[i].required || given || options[i].names.empty()) {
+    if (!options[i].required || parsed.states[i].given()) {
       continue;
     }
+    assert(!options[i].names.empty());
     if (count++ > 0) {
       missing.append(", ");
     }

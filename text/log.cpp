@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,11 @@ char* putPadded(char* out, int value, int digits) {
 // Appends `directory`/`name`, or `name` alone when there is no directory.
 void addPath(ZoneFiles& files, std::string_view directory, std::string_view name) {
   const std::size_t size = directory.empty() ? name.size() : directory.size() + 1 + name.size();
-  if (size >= kPathRoom || files.count == files.paths.size()) {
+  if (size >= kPathRoom) {
     return;
   }
+  // At most the zone and the summer-time rules are named.
+  assert(files.count < files.paths.size());
   char* out = files.paths[files.count++].data();
   if (!directory.empty()) {
     std::memcpy(out, directory.data(), directory.size());

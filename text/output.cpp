@@ -30,10 +30,9 @@ int writeAll(int fd, std::span<const std::string_view> pieces) {
   std::array<iovec, kMaxPieces> left{};
   std::size_t count = 0;
   for (const std::string_view piece : pieces.first(std::min(pieces.size(), kMaxPieces))) {
-    if (!piece.empty()) {
-      // writev only reads through the pointer; iovec has no const form.
-      left[count++] = iovec{.iov_base = const_cast<char*>(piece.data()), .iov_len = piece.size()};
-    }
+    // writev only reads through the pointer; iovec has no const form. An empty piece takes no
+    // room in the write and is stepped over below like any piece written whole.
+    left[count++] = iovec{.iov_base = const_cast<char*>(piece.data()), .iov_len = piece.size()};
   }
   std::size_t first = 0;
   while (first < count) {

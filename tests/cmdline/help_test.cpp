@@ -67,6 +67,25 @@ TEST(Screens, ColumnsFollowTheWidestNames) {
             "   --help, -h                show help\n");
 }
 
+// A definition that set-up has not completed has no option and no command: the screens leave out
+// their sections and the usage words that announce them, and keep the blanks around those words.
+TEST(Screens, BareDefinitionShowsNoEmptySection) {
+  const CommandDef app{.name = "bare", .usage = "Nothing"};
+  const CommandDef command{.name = "go", .usage = "Goes"};
+  EXPECT_EQ(cmdline::appHelpScreen(app),
+            "NAME:\n"
+            "   bare - Nothing\n"
+            "\n"
+            "USAGE:\n"
+            "   bare  \n");
+  EXPECT_EQ(cmdline::commandHelpScreen(app, command),
+            "NAME:\n"
+            "   bare go - Goes\n"
+            "\n"
+            "USAGE:\n"
+            "   bare go\n");
+}
+
 TEST(Screens, CommandWithoutArgumentSynopsis) {
   const CommandDef app = otherApp();
   EXPECT_EQ(cmdline::commandHelpScreen(app, app.commands.front()),

@@ -83,7 +83,17 @@ Ended runBinary(const Launch& launch, std::chrono::milliseconds limit) {
   const std::string program =
       e2e::underEmulation() ? programFile(argvTexts.front()) : std::string(TOKENSTAMP_BINARY);
   std::vector<char*> argv = e2e::cStrings(argvTexts);
+#ifdef TOKENSTAMP_COVERAGE_BUILD
+  // As in the end-to-end runs: the one variable that tells the binary where its profile goes,
+  // after every entry of the row.
+  std::vector<std::string> env = launch.env;
+  if (const char* profile = std::getenv("LLVM_PROFILE_FILE"); profile != nullptr) {
+    env.push_back(std::string("LLVM_PROFILE_FILE=").append(profile));
+  }
+  std::vector<char*> envp = e2e::cStrings(env);
+#else
   std::vector<char*> envp = e2e::cStrings(launch.env);
+#endif
   std::array<int, 2> errPipe{-1, -1};
   std::array<int, 2> reportPipe{-1, -1};
   if (::pipe2(errPipe.data(), O_CLOEXEC) != 0 || ::pipe2(reportPipe.data(), O_CLOEXEC) != 0) {

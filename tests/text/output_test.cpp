@@ -73,4 +73,21 @@ TEST(WriteAll, TakesUpAnInterruptedWriteAgain) {
   EXPECT_EQ(drained.substr(filled), message);
 }
 
+// Empty pieces, as a message that already ends its line leaves one, add nothing to the line and
+// do not stop the pieces after them.
+TEST(WriteAll, StepsOverEmptyPieces) {
+  std::array<int, 2> fds{};
+  ASSERT_EQ(::pipe(fds.data()), 0);
+  const std::array<std::string_view, 3> pieces{"", "stamp ", ""};
+  EXPECT_EQ(text::writeAll(fds[1], pieces), 0);
+  const std::array<std::string_view, 3> more{"message", "", "\n"};
+  EXPECT_EQ(text::writeAll(fds[1], more), 0);
+  ::close(fds[1]);
+  std::array<char, 64> buffer{};
+  const ssize_t got = ::read(fds[0], buffer.data(), buffer.size());
+  ::close(fds[0]);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(got)), "stamp message\n");
+}
+
 }  // namespace

@@ -294,6 +294,8 @@ const Row kCredentialZone[] = {
      R"(parse "https://xxxxx@h^": invalid character "xxxxx" in host name)"},
     {"character outside the zone", "https://a@b@h x",
      R"(parse "https://xxxxx@h x": invalid character " " in host name)"},
+    {"zone that starts past the quoted URL part", ":x#//u:p@h",
+     R"(parse ":x": missing protocol scheme)"},
     {"no commercial at", "https://h/x%zz", R"(parse "https://h/x%zz": invalid URL escape "%zz")"},
     {"empty zone", "https://@h:x", R"(parse "https://@h:x": invalid port ":x" after host)"},
 };
