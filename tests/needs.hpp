@@ -10,28 +10,40 @@
 
 namespace needs {
 
-// Whether `tool` names an executable file in one of PATH's directories.
-inline bool onPath(std::string_view tool) {
+// The executable file that `tool` names: `tool` itself when it holds a slash, else the first one of
+// that name in PATH's directories; empty when there is none.
+inline std::string findOnPath(std::string_view tool) {
+  const auto executable = [](const std::filesystem::path& candidate) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(candidate, ignored) &&
+           ::access(candidate.c_str(), X_OK) == 0;
+  };
+  if (tool.find('/') != std::string_view::npos) {
+    return executable(std::string(tool)) ? std::string(tool) : std::string();
+  }
   const char* path = std::getenv("PATH");
   if (path == nullptr) {
-    return false;
+    return {};
   }
   std::string_view rest = path;
   while (true) {
     const std::size_t colon = rest.find(':');
     const std::string_view dir = rest.substr(0, colon);
-    const std::filesystem::path candidate =
+    std::filesystem::path candidate =
         std::filesystem::path(dir.empty() ? "." : std::string(dir)) / std::string(tool);
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(candidate, ignored) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return true;
+    if (executable(candidate)) {
+      return candidate.string();
     }
     if (colon == std::string_view::npos) {
-      return false;
+      return {};
     }
     rest.remove_prefix(colon + 1);
   }
+}
+
+// Whether `tool` names an executable file in one of PATH's directories.
+inline bool onPath(std::string_view tool) {
+  return !findOnPath(tool).empty();
 }
 
 inline bool underCi() {

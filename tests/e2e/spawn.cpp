@@ -73,6 +73,16 @@ std::vector<std::string> commandLine(const std::vector<std::string>& argv) {
   return words;
 }
 
+std::vector<std::string> binaryEnvironment(const std::vector<std::string>& env) {
+  std::vector<std::string> full = env;
+#ifdef TOKENSTAMP_PASS_PROFILE_FILE
+  if (const char* profile = std::getenv("LLVM_PROFILE_FILE"); profile != nullptr) {
+    full.push_back(std::string("LLVM_PROFILE_FILE=").append(profile));
+  }
+#endif
+  return full;
+}
+
 bool underEmulation() {
   return !emulator().empty();
 }
@@ -158,17 +168,9 @@ Outcome runTool(const Invocation& invocation) {
 
   const std::vector<std::string> command = commandLine(invocation.argv);
   std::vector<char*> argv = cStrings(command);
-#ifdef TOKENSTAMP_PASS_PROFILE_FILE
-  // A coverage build adds the one variable that tells the binary where to write its profile,
-  // after every entry of the row, so that no lookup in the row's environment sees it first.
-  std::vector<std::string> env = invocation.env;
-  if (const char* profile = std::getenv("LLVM_PROFILE_FILE"); profile != nullptr) {
-    env.push_back(std::string("LLVM_PROFILE_FILE=").append(profile));
-  }
+  // cStrings points into its argument, which must outlive the spawn.
+  const std::vector<std::string> env = binaryEnvironment(invocation.env);
   std::vector<char*> envp = cStrings(env);
-#else
-  std::vector<char*> envp = cStrings(invocation.env);
-#endif
   pid_t pid = 0;
   const char* program = underEmulation() ? command.front().c_str() : TOKENSTAMP_BINARY;
   const int spawned =

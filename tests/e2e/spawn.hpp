@@ -34,6 +34,10 @@ Outcome runTool(const Invocation& invocation);
 // Shorthand: run with `args` after the program name "tokenstamp" and the given environment.
 Outcome runTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
+// The environment a run of the binary gets: `env` exactly, and in a coverage build after it the one
+// variable that says where the binary writes its profile, so that no lookup in `env` sees it first.
+std::vector<std::string> binaryEnvironment(const std::vector<std::string>& env);
+
 // Whether the binary runs under an emulator (a cross build's tests).
 bool underEmulation();
 
@@ -47,6 +51,8 @@ bool emulationAltersEnvironment(const std::vector<std::string>& env);
 
 // A null-terminated array of pointers to `texts`, as the spawn and exec calls take it.
 std::vector<char*> cStrings(const std::vector<std::string>& texts);
+// The pointers would outlive a temporary.
+std::vector<char*> cStrings(std::vector<std::string>&& texts) = delete;
 
 // Waits for `pid` to end: its exit status, or 128 + the signal that ended it.
 int waitStatus(int pid);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "e2e/spawn.hpp"
+#include "needs.hpp"
 
 namespace hostile {
 namespace {
@@ -55,25 +56,6 @@ namespace {
   ::_exit(127);
 }
 
-// The file to execute for the command's first word, searched on PATH when it names no directory
-// (an emulator given by name), as it has to be found before the fork.
-std::string programFile(const std::string& word) {
-  if (word.find('/') != std::string::npos) {
-    return word;
-  }
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    std::string candidate = std::string(rest.substr(0, colon)) + "/" + word;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
-  }
-  return word;
-}
-
 }  // namespace
 
 Ended runBinary(const Launch& launch, std::chrono::milliseconds limit) {
@@ -81,19 +63,11 @@ Ended runBinary(const Launch& launch, std::chrono::milliseconds limit) {
   argvTexts.insert(argvTexts.end(), launch.args.begin(), launch.args.end());
   argvTexts = e2e::commandLine(argvTexts);
   const std::string program =
-      e2e::underEmulation() ? programFile(argvTexts.front()) : std::string(TOKENSTAMP_BINARY);
+      e2e::underEmulation() ? needs::findOnPath(argvTexts.front()) : std::string(TOKENSTAMP_BINARY);
   std::vector<char*> argv = e2e::cStrings(argvTexts);
-#ifdef TOKENSTAMP_COVERAGE_BUILD
-  // As in the end-to-end runs: the one variable that tells the binary where its profile goes,
-  // after every entry of the row.
-  std::vector<std::string> env = launch.env;
-  if (const char* profile = std::getenv("LLVM_PROFILE_FILE"); profile != nullptr) {
-    env.push_back(std::string("LLVM_PROFILE_FILE=").append(profile));
-  }
+  // cStrings points into its argument, which must outlive the exec.
+  const std::vector<std::string> env = e2e::binaryEnvironment(launch.env);
   std::vector<char*> envp = e2e::cStrings(env);
-#else
-  std::vector<char*> envp = e2e::cStrings(launch.env);
-#endif
   std::array<int, 2> errPipe{-1, -1};
   std::array<int, 2> reportPipe{-1, -1};
   if (::pipe2(errPipe.data(), O_CLOEXEC) != 0 || ::pipe2(reportPipe.data(), O_CLOEXEC) != 0) {
