@@ -27,6 +27,26 @@ function(gzip_in_place file)
 endfunction()
 
 put("${source}/packaging/debian/copyright" "${doc}/copyright")
+# The static binary carries the C library and the C++ runtime: its copyright file names them, their
+# versions, licences and sources, in the words of the tarball's THIRD-PARTY notice, as a comment of
+# the header paragraph (each line indented, an empty line written as " .").
+if(CPACK_TOKENSTAMP_STATIC)
+  set(arch "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+  if(NOT arch)
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  execute_process(COMMAND bash "${source}/tools/third-party-notice" "${arch}"
+                  OUTPUT_VARIABLE notice COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE "\n$" "" notice "${notice}")
+  string(REGEX REPLACE "\n\n" "\n.\n" notice "${notice}")
+  string(REPLACE "\n" "\n " notice "${notice}")
+  file(READ "${doc}/copyright" copyright)
+  string(FIND "${copyright}" "\n\n" header_end)
+  string(SUBSTRING "${copyright}" 0 ${header_end} header)
+  string(SUBSTRING "${copyright}" ${header_end} -1 rest)
+  file(WRITE "${doc}/copyright" "${header}\nComment: ${notice}${rest}")
+endif()
 
 run(awk -v "package=${CPACK_PACKAGE_NAME}" -v "maintainer=${CPACK_PACKAGE_CONTACT}"
     -f "${source}/packaging/debian/changelog.awk" "${source}/CHANGELOG.md"
