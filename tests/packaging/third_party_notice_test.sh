@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# tools/third-party-notice names, for each architecture this machine can build, the Debian
+# packages whose code a static link takes in, by their versions as dpkg reports them, with their
+# licences, where their source is and how to relink; and the Built-Using value names their source
+# packages. The model here goes the other way round from the generator: from the toolchain's
+# well-known package names to dpkg, rather than from the linked files to their owners.
+#
+#   third_party_notice_test.sh SOURCE_DIR
+set -uo pipefail
+source_dir=$1
+# shellcheck source=tests/needs.sh
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+need_tool dpkg dpkg-query g++
+notice=$source_dir/tools/third-party-notice
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# field PACKAGE FORMAT: dpkg's FORMAT for PACKAGE.
+field() {
+  dpkg-query -W -f="$2" "$1" 2>/dev/null
+}
+
+# check ARCH COMPILER SUFFIX: the notice and Built-Using value of ARCH, built by COMPILER from the
+# packages whose names end in SUFFIX ("" natively, "-arm64-cross" for the cross build).
+check() {
+  local arch=$1 compiler=$2 suffix=$3 major text expected=() package
+  major=$("$compiler" -dumpversion)
+  major=${major%%.*}
+  local libc=libc6-dev$suffix cxx=libstdc++-$major-dev$suffix gcc=libgcc-$major-dev$suffix
+  for package in "$libc" "$cxx" "$gcc"; do
+    [[ -n $(field "$package" '${Version}') ]] || {
+      fail "$arch: $package is not installed, yet $compiler builds with it"
+      return
+    }
+  done
+
+  text=$("$notice" "$arch") || {
+    fail "$arch: the notice exited with status $?"
+    return
+  }
+  for package in "$libc" "$cxx" "$gcc"; do
+    local version source sourceVersion
+    version=$(field "$package" '${Version}')
+    source=$(field "$package" '${source:Package}')
+    sourceVersion=$(field "$package" '${source:Version}')
+    grep -qF -- "$version (Debian package $package)" <<<"$text" ||
+      fail "$arch: the notice does not name $package $version"
+    grep -qF -- "apt-get source $source=$sourceVersion" <<<"$text" ||
+      fail "$arch: the notice does not say where the source of $package is ($source $sourceVersion)"
+    [[ " ${expected[*]} " == *" $source (= $sourceVersion),"* ]] ||
+      expected+=("$source (= $sourceVersion),")
+  done
+  local licence
+  for licence in "Licence:  LGPL-2.1-or-later" "Licence:  GPL-3.0-or-later WITH GCC-exception-3.1" \
+    "Runtime Library Exception" "relink" "cmake --workflow --preset release"; do
+    grep -qF -- "$licence" <<<"$text" || fail "$arch: the notice does not say '$licence'"
+  done
+
+  local want=${expected[*]} got
+  want=${want%,}
+  got=$("$notice" --built-using "$arch")
+  [[ $got == "$want" ]] || fail "$arch: Built-Using is '$got', expected '$want'"
+}
+
+native=$(dpkg --print-architecture)
+check "$native" g++ ""
+if [[ $native == amd64 ]] && command -v aarch64-linux-gnu-g++ >/dev/null; then
+  check arm64 aarch64-linux-gnu-g++ -arm64-cross
+fi
+
+# Usage errors: a word that is no architecture, and nothing at all.
+for args in x86_64 "" "--built-using"; do
+  # shellcheck disable=SC2086 # the empty row means no argument
+  message=$("$notice" $args 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 && $message == "usage: "* ]] ||
+    fail "arguments [$args]: status $status, message '$message'"
+done
+
+exit "$failed"
