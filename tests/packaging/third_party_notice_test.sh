@@ -19,9 +19,9 @@ fail() {
   failed=1
 }
 
-# field PACKAGE FORMAT: dpkg's FORMAT for PACKAGE.
+# field PACKAGE NAME: dpkg's field NAME of PACKAGE (Version, source:Package, source:Version).
 field() {
-  dpkg-query -W -f="$2" "$1" 2>/dev/null
+  dpkg-query -W -f="\${$2}" "$1" 2>/dev/null
 }
 
 # check ARCH COMPILER SUFFIX: the notice and Built-Using value of ARCH, built by COMPILER from the
@@ -32,7 +32,7 @@ check() {
   major=${major%%.*}
   local libc=libc6-dev$suffix cxx=libstdc++-$major-dev$suffix gcc=libgcc-$major-dev$suffix
   for package in "$libc" "$cxx" "$gcc"; do
-    [[ -n $(field "$package" '${Version}') ]] || {
+    [[ -n $(field "$package" Version) ]] || {
       fail "$arch: $package is not installed, yet $compiler builds with it"
       return
     }
@@ -44,9 +44,9 @@ check() {
   }
   for package in "$libc" "$cxx" "$gcc"; do
     local version source sourceVersion
-    version=$(field "$package" '${Version}')
-    source=$(field "$package" '${source:Package}')
-    sourceVersion=$(field "$package" '${source:Version}')
+    version=$(field "$package" Version)
+    source=$(field "$package" source:Package)
+    sourceVersion=$(field "$package" source:Version)
     grep -qF -- "$version (Debian package $package)" <<<"$text" ||
       fail "$arch: the notice does not name $package $version"
     grep -qF -- "apt-get source $source=$sourceVersion" <<<"$text" ||
