@@ -1,7 +1,8 @@
 # Run by CPack between staging the installed files and building the Debian package: adds what a
-# Debian package carries beyond the install rules (copyright, changelog, the checker's overrides)
-# and compresses the man page, as Debian keeps manual pages. Every file gets a fixed content, so
-# two builds of one commit give the same package.
+# Debian package carries beyond the install rules (copyright, changelog, the checker's overrides),
+# moves the zsh completion to Debian's directory for packages and compresses the man page, as
+# Debian keeps manual pages. Every file gets a fixed content, so two builds of one commit give the
+# same package.
 set(stage "${CPACK_TEMPORARY_DIRECTORY}")
 set(source "${CPACK_TOKENSTAMP_SOURCE_DIR}")
 set(doc "${stage}/usr/share/doc/${CPACK_PACKAGE_NAME}")
@@ -25,6 +26,13 @@ function(gzip_in_place file)
   run(gzip -9nf "${file}")
   file(CHMOD "${file}.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
+
+# Debian's zsh looks for the completions of packages in vendor-completions; site-functions is the
+# local administrator's, under /usr/local.
+set(zsh "${stage}/usr/share/zsh")
+file(MAKE_DIRECTORY "${zsh}/vendor-completions")
+file(RENAME "${zsh}/site-functions/_tokenstamp" "${zsh}/vendor-completions/_tokenstamp")
+file(REMOVE "${zsh}/site-functions")
 
 put("${source}/packaging/debian/copyright" "${doc}/copyright")
 # The static binary carries the C library and the C++ runtime: its copyright file names them, their

@@ -7,9 +7,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/tokenstamp.1 DESTINATION ${CMAKE_INSTALL
 install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME tokenstamp)
-# Where Debian's zsh and fish look for the completions that packages ship.
+# Where each shell looks under a prefix of its own accord: zsh's built-in function path holds
+# /usr/local/share/zsh/site-functions, fish's holds ~/.local/share/fish/vendor_completions.d and
+# the system's vendor_completions.d. The Debian package moves the zsh file to the directory that
+# Debian's zsh keeps for packages (see DebianStage.cmake).
 install(FILES ${PROJECT_SOURCE_DIR}/completion/_tokenstamp
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 # The git recipe, for pipelines to source.

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # tools/dist twice, from two copies of this commit in different directories and one after the
-# other: the artifacts must be the same to the byte. The first run's packages must then pass
-# Debian's package checker with no error and no warning, the checksums must hold, each tarball
-# must hold what a user installs, and each binary must print the URL on its architecture.
+# other, each signing its checksums with a throwaway key: the artifacts must be the same to the
+# byte, all but the signature, which holds the time it was made. The first run's signature must
+# hold for gpgv, its packages must pass Debian's package checker with no error and no warning and
+# name the libraries they embed, the checksums must hold, each tarball must hold what a user
+# installs, and each binary must print the URL on its architecture.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need git lintian qemu-user-static
+need git lintian qemu-user-static gnupg gpgv
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+export GNUPGHOME=$work/gnupg
+trap 'gpgconf --kill all >/dev/null 2>&1; rm -rf "$work"' EXIT
+mkdir -m 0700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-generate-key 'dist check <dist@tokenstamp.invalid>' \
+  ed25519 sign never 2>/dev/null
+gpg --batch --export dist@tokenstamp.invalid >"$work/signer.gpg"
 
 for copy in first second; do
   git clone --quiet --no-checkout . "$work/$copy"
   git -C "$work/$copy" checkout --quiet --detach "$commit"
-  "$work/$copy/tools/dist" >"$work/$copy.log" 2>&1 || {
+  "$work/$copy/tools/dist" --sign dist@tokenstamp.invalid >"$work/$copy.log" 2>&1 || {
     cat "$work/$copy.log"
     exit 1
   }
@@ -26,16 +33,46 @@ second=$work/second/build/dist
 diff <(cd "$first" && ls) <(cd "$second" && ls)
 failed=0
 for file in "$first"/*; do
+  [[ ${file##*/} == SHA256SUMS.asc ]] && continue
   cmp -s "$file" "$second/${file##*/}" || {
     echo "not reproducible: ${file##*/} differs between the two runs"
     failed=1
   }
 done
 
+gpgv --keyring "$work/signer.gpg" "$first/SHA256SUMS.asc" "$first/SHA256SUMS" 2>/dev/null || {
+  echo "the signature of SHA256SUMS does not hold"
+  failed=1
+}
 (cd "$first" && sha256sum --check --quiet SHA256SUMS)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/first/build/dist-work/amd64/build/CMakeCache.txt")
+
+# source_of PACKAGE: "SOURCE (= VERSION)" of an installed package, as Built-Using names it.
+source_of() {
+  dpkg-query -W -f='${source:Package} (= ${source:Version})' "$1"
+}
+gcc=$(g++ -dumpversion)
+gcc=${gcc%%.*}
+declare -A embeds=(
+  [amd64]="$(source_of libc6-dev), $(source_of "libstdc++-$gcc-dev")"
+  [arm64]="$(source_of libc6-dev-arm64-cross), $(source_of "libstdc++-$gcc-dev-arm64-cross")"
+)
 for deb in amd64 arm64; do
-  lintian --fail-on error,warning "$first/tokenstamp_${version}_$deb.deb" 2>/dev/null || failed=1
+  package=$first/tokenstamp_${version}_$deb.deb
+  lintian --fail-on error,warning "$package" 2>/dev/null || failed=1
+  built=$(dpkg-deb -f "$package" Built-Using)
+  [[ $built == "${embeds[$deb]}" ]] || {
+    echo "$deb: Built-Using is '$built', not '${embeds[$deb]}'"
+    failed=1
+  }
+  copyright=$(dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/share/doc/tokenstamp/copyright)
+  for said in "Comment: Code from other projects" "GNU C Library" "LGPL-2.1-or-later" \
+    "GCC-exception-3.1" "relink" "License: Expat"; do
+    grep -qF -- "$said" <<<"$copyright" || {
+      echo "$deb: the copyright file does not say '$said'"
+      failed=1
+    }
+  done
 done
 
 url=https://git.example.com/team/repo.git
@@ -43,13 +80,25 @@ for arch in x86_64 aarch64; do
   name=tokenstamp-$version-linux-$arch
   listing=$(tar -tzf "$first/$name.tar.gz")
   for member in bin/tokenstamp share/man/man1/tokenstamp.1 \
-    share/bash-completion/completions/tokenstamp README.md LICENSE; do
+    share/bash-completion/completions/tokenstamp README.md LICENSE THIRD-PARTY; do
     grep -qx -- "$name/$member" <<<"$listing" || {
       echo "$name.tar.gz lacks $member"
       failed=1
     }
   done
   tar -xzf "$first/$name.tar.gz" -C "$work"
+  deb=amd64
+  [[ $arch == aarch64 ]] && deb=arm64
+  # The notice and the package's copyright file say the same of the same binary: the comment of
+  # the copyright file's first paragraph, read back as text, is THIRD-PARTY to the byte.
+  dpkg-deb --fsys-tarfile "$first/tokenstamp_${version}_$deb.deb" |
+    tar -xOf - ./usr/share/doc/tokenstamp/copyright |
+    awk '/^$/ { exit } /^Comment: / { on = 1; print substr($0, 10); next }
+         on && /^ / { line = substr($0, 2); print (line == "." ? "" : line); next } { on = 0 }' |
+    cmp -s - "$work/$name/THIRD-PARTY" || {
+    echo "$name: THIRD-PARTY is not the notice in the $deb package's copyright file"
+    failed=1
+  }
   run=()
   [[ $arch == aarch64 ]] && run=(qemu-aarch64-static)
   got=$(T='s3cr3t/t0ken' "${run[@]}" "$work/$name/bin/tokenstamp" --clone-url "$url" --token-env T)
@@ -59,5 +108,6 @@ for arch in x86_64 aarch64; do
   }
 done
 
-((failed == 0)) && echo "dist: reproducible, checksums hold, lintian clean, both binaries run"
+((failed == 0)) &&
+  echo "dist: reproducible, signed, checksums hold, lintian clean, libraries named, both binaries run"
 exit "$failed"

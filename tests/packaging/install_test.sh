@@ -22,7 +22,7 @@ cmp -s "$source/man/tokenstamp.1" "$root/share/man/man1/tokenstamp.1" ||
 cmp -s "$source/completion/tokenstamp.bash" "$root/share/bash-completion/completions/tokenstamp" ||
   fail "share/bash-completion/completions/tokenstamp is missing or differs from the source"
 
-for shell in zsh/vendor-completions/_tokenstamp fish/vendor_completions.d/tokenstamp.fish; do
+for shell in zsh/site-functions/_tokenstamp fish/vendor_completions.d/tokenstamp.fish; do
   cmp -s "$source/completion/${shell##*/}" "$root/share/$shell" ||
     fail "share/$shell is missing or differs from the source"
 done
@@ -31,7 +31,7 @@ cmp -s "$source/contrib/git-with-token.sh" "$root/share/tokenstamp/git-with-toke
 
 unexpected=$(cd "$root" && find . -type f ! -path ./bin/tokenstamp \
   ! -path ./share/man/man1/tokenstamp.1 ! -path ./share/bash-completion/completions/tokenstamp \
-  ! -path ./share/zsh/vendor-completions/_tokenstamp \
+  ! -path ./share/zsh/site-functions/_tokenstamp \
   ! -path ./share/fish/vendor_completions.d/tokenstamp.fish \
   ! -path ./share/tokenstamp/git-with-token.sh)
 [[ -z $unexpected ]] || fail "unexpected files installed:"$'\n'"$unexpected"
