@@ -15,8 +15,9 @@ need() {
   done
   ((${#missing[@]})) || return 0
   if ((EUID != 0)); then
-    echo "missing Debian packages; to install them run:" >&2
-    echo "  sudo apt-get install ${missing[*]}" >&2
+    # Printed without sudo: an image often has none, and becoming root is the caller's business.
+    echo "missing Debian packages; to install them, run as root:" >&2
+    echo "  apt-get install ${missing[*]}" >&2
     return 0
   fi
   if [[ -z ${TOKENSTAMP_APT_UPDATED:-} ]]; then
