@@ -4,6 +4,8 @@
 #   position-independent (ELF type DYN), read-only relocations (GNU_RELRO) resolved at start-up
 #   (BIND_NOW), a stack that is not executable, no program interpreter and no shared library, and
 #   on x86-64 an indirect-branch landing pad at the start of main when the symbols are still there.
+# On x86-64 it also says whether the binary is marked for the processor to enforce those landing
+# pads (the IBT and SHSTK property); a note, not a failure, since the build cannot mark it.
 #
 #   hardening_test.sh BINARY
 set -uo pipefail
@@ -36,12 +38,30 @@ interpreter=$(grep -E '^ +INTERP ' <<<"$segments")
 needed=$(grep '(NEEDED)' <<<"$dynamic")
 [[ -z $needed ]] || fail "needs shared libraries:"$'\n'"$needed"
 
-if grep -Eq '^ +Machine: +Advanced Micro Devices X86-64' <<<"$header" &&
-  readelf -sW "$binary" | grep -Eq ' FUNC +GLOBAL +DEFAULT +[0-9]+ main$'; then
-  need_tool objdump
-  first=$(objdump -d --no-show-raw-insn --disassemble=main "$binary" |
-    awk '/^ +[0-9a-f]+:/ { print $2; exit }')
-  [[ $first == endbr64 ]] || fail "main begins with '$first', not endbr64: no branch protection"
+# On x86-64 the code is compiled with indirect-branch landing pads (endbr64), checked at main while
+# the symbols are there. Whether the processor enforces them is another matter: the kernel turns
+# tracking on only for a program whose property note says that all of its code has them, and the
+# linker writes that note only when every object does, the C library's start-up objects included.
+# The check says which of the two the binary is, so that nobody reads more into the build flags.
+if grep -Eq '^ +Machine: +Advanced Micro Devices X86-64' <<<"$header"; then
+  # Read whole first: grep -q stops at the first match, and readelf's broken pipe would then
+  # count as not found.
+  symbols=$(readelf -sW "$binary")
+  if grep -Eq ' FUNC +GLOBAL +DEFAULT +[0-9]+ main$' <<<"$symbols"; then
+    need_tool objdump
+    first=$(objdump -d --no-show-raw-insn --disassemble=main "$binary" |
+      awk '/^ +[0-9a-f]+:/ { print $2; exit }')
+    [[ $first == endbr64 ]] || fail "main begins with '$first', not endbr64: no branch protection"
+  else
+    echo "note: no symbols, so the landing pad at main is not checked here (it is before stripping)"
+  fi
+  features=$(readelf -nW "$binary" | sed -n 's/.*x86 feature: //p')
+  if [[ $features == *IBT* && $features == *SHSTK* ]]; then
+    echo "note: marked for indirect-branch tracking and shadow stacks ($features)"
+  else
+    echo "note: no IBT/SHSTK property (${features:-none}): the landing pads are compiled in, but" \
+      "nothing enforces them, because not every linked object is marked"
+  fi
 fi
 
 exit "$failed"
