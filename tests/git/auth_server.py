@@ -3,10 +3,11 @@
 
 Usage: auth_server.py PROJECT_ROOT TOKEN_FILE PORT_FILE LIFETIME_SECONDS
 
-A request is let through only when its credentials are exactly the bytes of TOKEN_FILE followed
-by one colon: the token as user name and the empty password, which is what a client sends for a
-URL that carries a user name and no password. The file is read anew for every request, so one
-server can check a whole table of tokens. The port that the kernel picked is written to PORT_FILE
+A request is let through only when its credentials name the bytes of TOKEN_FILE as user name and
+an empty password, which is what a client sends for a URL that carries a user name and no
+password. The credentials are split at their first colon, as HTTP servers split them: a token that
+holds a colon reaches the server as a shorter user name and a password, and is refused. The file
+is read anew for every request, so one server can check a whole table of tokens. The port that the kernel picked is written to PORT_FILE
 once the socket listens; the server ends itself after LIFETIME_SECONDS even if nobody stops it.
 """
 
@@ -35,7 +36,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return False
         with open(self.server.token_file, "rb") as f:
             expected = f.read()
-        return given == expected + b":"
+        user, colon, password = given.partition(b":")
+        return colon == b":" and user == expected and password == b""
 
     def refuse(self):
         body = b"authentication required\n"

@@ -256,8 +256,9 @@ struct Shape {
   const char* url;  // "%" stands for the server's address and port
 };
 
+// Every byte that the printed URL must encode, but no colon (see ColonToken).
 std::string longToken() {
-  constexpr std::string_view kPattern = "Ab3@:/?#% +=\"'\\[]-";
+  constexpr std::string_view kPattern = "Ab3@/?#% +=\"'\\[]-";
   std::string token;
   while (token.size() < 4096) {
     token += kPattern;
@@ -269,7 +270,6 @@ std::string longToken() {
 const Token kTokens[] = {
     {"letters only", "glpatXyzAbc"},
     {"commercial at", "tok@en"},
-    {"colon", "tok:en"},
     {"slash", "tok/en"},
     {"question mark", "tok?en"},
     {"number sign", "tok#en"},
@@ -348,6 +348,33 @@ TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::RowName{});
+
+// A token holding a colon cannot be told apart from a user name and password: the client sends
+// "tok:en:", which a server splits at the first colon into the user name "tok" and the password
+// "en:". So the server refuses it, whether the token comes through the recipe or the README's
+// header alternative, even though it is the very token the server wants.
+const Token kColonTokens[] = {
+    {"colon in the middle", "tok:en"},
+    {"colon at the end", "token:"},
+    {"4 KiB long with colons", "a:b" + longToken().substr(3)},
+};
+
+class ColonToken : public Served, public testing::WithParamInterface<Token> {};
+
+TEST_P(ColonToken, IsRefusedThoughTheServerWantsIt) {
+  const Token& token = GetParam();
+  writeFile(root / "token", token.bytes);
+  const std::string url = cloneUrl("http://%/served.git");
+  const gitclient::Ran recipe = cloneWithToken({"GIT_TOKEN=" + token.bytes}, url);
+  EXPECT_EQ(recipe.status, 128) << recipe.output;
+  EXPECT_FALSE(fs::exists(lastClone() / "served.txt"));
+  expectKeptSecret(recipe, token.bytes);
+  const gitclient::Ran header = viaHeader({"GIT_TOKEN=" + token.bytes}, url);
+  EXPECT_EQ(header.status, 128) << header.output;
+  EXPECT_FALSE(fs::exists(lastClone() / "work" / "served.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ColonToken, testing::ValuesIn(kColonTokens), table::RowName{});
 
 // What the pipeline running the recipe may have switched on, every bit of which would print the
 // token if it reached git.
