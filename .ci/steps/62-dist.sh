@@ -2,12 +2,14 @@
 # tools/dist twice, from two copies of this commit in different directories and one after the
 # other: the artifacts must be the same to the byte. The first run's packages must then pass
 # Debian's package checker with no error and no warning, the checksums must hold, each tarball
-# must hold what a user installs, and each binary must print the URL on its architecture.
+# must hold what a user installs, and each binary must print the URL on its architecture. The RPM
+# packages and the image are checked by their own scripts: what they hold, that they install or
+# unpack into an empty root, and that the program runs there.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need git lintian qemu-user-static
+need git lintian qemu-user-static rpm rpmlint skopeo umoci python3
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,5 +61,9 @@ for arch in x86_64 aarch64; do
   }
 done
 
-((failed == 0)) && echo "dist: reproducible, checksums hold, lintian clean, both binaries run"
+bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
+bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
+  "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
+
+((failed == 0)) && echo "dist: reproducible, checksums hold, lintian and rpmlint clean, every artifact runs"
 exit "$failed"
