@@ -2,6 +2,7 @@
 # Sourced by tools/dist: what the image and the RPM packages share.
 
 # Where the source is published: the image's source annotation and the RPM package's URL.
+# shellcheck disable=SC2034 # read by the files that tools/dist sources next
 TOKENSTAMP_SOURCE_URL=https://tokenstamp.invalid/tokenstamp.git
 
 # `dist_notices DEB_ARCH DIR` writes into DIR the licence notices that the image and the RPM

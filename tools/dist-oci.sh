@@ -9,10 +9,14 @@
 # buildah makes the images and the index without running a container, as root, with the vfs
 # storage driver in a store of its own under build/dist-work/oci, so that nothing of the
 # machine's own images goes in or is left behind. Every time in the images is SOURCE_DATE_EPOCH.
+# $out and $work are tools/dist's output and work directories.
+# shellcheck disable=SC2154
 
-# buildah with the private store.
+# buildah with the private store, and its temporary files beside it.
 oci_buildah() {
-  buildah --root "$PWD/$work/oci/storage" --runroot "$PWD/$work/oci/run" --storage-driver vfs "$@"
+  mkdir -p "$work/oci/tmp"
+  TMPDIR=$PWD/$work/oci/tmp buildah --root "$PWD/$work/oci/storage" \
+    --runroot "$PWD/$work/oci/run" --storage-driver vfs "$@"
 }
 
 # The OCI annotations of each image, also set as labels of its configuration, where tools that

@@ -3,17 +3,20 @@
 # tokenstamp-VERSION-1.RPM_ARCH.rpm into build/dist from STAGE, the architecture's
 # `cmake --install --strip` tree, and the notices in NOTICES, with packaging/rpm/tokenstamp.spec.
 # rpmbuild works in TREE/rpm and compiles nothing: the package holds the binary tools/dist built.
+# $out is tools/dist's output directory.
+# shellcheck disable=SC2154
 dist_rpm() {
   local tree=$1 stage=$2 notices=$3 rpmArch=$4 version=$5
   local top=$PWD/$tree/rpm
   rm -rf "$top"
-  mkdir -p "$top"
+  mkdir -p "$top/tmp"
   awk -v "maintainer=tokenstamp maintainers <maintainers@tokenstamp.invalid>" \
     -f packaging/rpm/changelog.awk CHANGELOG.md >"$top/changelog"
   echo "== $rpmArch: rpm"
   # HOME keeps a maintainer's ~/.rpmmacros out of the package.
   HOME=$top rpmbuild -bb --target "$rpmArch" \
     --define "_topdir $top" \
+    --define "_tmppath $top/tmp" \
     --define "_rpmdir $top/out" \
     --define "_rpmfilename %{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm" \
     --define "tokenstamp_version $version" \
