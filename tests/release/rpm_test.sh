@@ -71,8 +71,15 @@ for arch in x86_64 aarch64; do
   # A static program needs nothing installed beside it; rpm itself always asks for its features.
   got=$(rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(')
   [[ -z $got ]] || fail "$arch: the package depends on"$'\n'"$got"
-  got=$(rpm -qp --changelog "$rpm" 2>/dev/null | head -n 1)
-  [[ $got == *" - $version-1" ]] || fail "$arch: the changelog begins with '$got'"
+  # The package's changelog tells what CHANGELOG.md tells: one entry per release, newest first,
+  # with every item line as written there (rpm expands macros in a changelog).
+  changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
+  got=$(sed -n 's/^\* .* - \([^ ]*\)$/\1/p' <<<"$changelog")
+  want=$(sed -n 's/^## \([^ ]*\) - .*/\1-1/p' "$source/CHANGELOG.md")
+  [[ $got == "$want" ]] || fail "$arch: the changelog's entries are"$'\n'"$got"$'\n'"not"$'\n'"$want"
+  got=$(grep -v -e '^\* ' -e '^$' <<<"$changelog")
+  want=$(sed -n '/^## /,$p' "$source/CHANGELOG.md" | grep -e '^- ' -e '^  [^ ]')
+  [[ $got == "$want" ]] || fail "$arch: the changelog's items are not CHANGELOG.md's"
 
   root=$work/$arch
   mkdir "$root"
