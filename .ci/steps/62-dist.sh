@@ -65,5 +65,6 @@ bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
 bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
   "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
 
-((failed == 0)) && echo "dist: reproducible, checksums hold, lintian and rpmlint clean, every artifact runs"
+((failed == 0)) &&
+  echo "dist: reproducible, checksums hold, lintian and rpmlint clean, every artifact runs"
 exit "$failed"

@@ -51,7 +51,8 @@ copies=(
   usr/share/licenses/tokenstamp/LICENSE LICENSE
 )
 
-out=$(rpmlint -r "$source/packaging/rpm/tokenstamp.rpmlintrc" "$dist"/tokenstamp-"$version"-1.*.rpm 2>&1)
+out=$(rpmlint -r "$source/packaging/rpm/tokenstamp.rpmlintrc" \
+  "$dist"/tokenstamp-"$version"-1.*.rpm 2>&1)
 grep -q ' 0 errors, 0 warnings, ' <<<"$out" || fail "rpmlint reports:"$'\n'"$out"
 
 url=https://git.example.com/team/repo.git
@@ -76,7 +77,8 @@ for arch in x86_64 aarch64; do
   changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
   got=$(sed -n 's/^\* .* - \([^ ]*\)$/\1/p' <<<"$changelog")
   want=$(sed -n 's/^## \([^ ]*\) - .*/\1-1/p' "$source/CHANGELOG.md")
-  [[ $got == "$want" ]] || fail "$arch: the changelog's entries are"$'\n'"$got"$'\n'"not"$'\n'"$want"
+  [[ $got == "$want" ]] ||
+    fail "$arch: the changelog's entries are"$'\n'"$got"$'\n'"not"$'\n'"$want"
   got=$(grep -v -e '^\* ' -e '^$' <<<"$changelog")
   want=$(sed -n '/^## /,$p' "$source/CHANGELOG.md" | grep -e '^- ' -e '^  [^ ]')
   [[ $got == "$want" ]] || fail "$arch: the changelog's items are not CHANGELOG.md's"
