@@ -112,6 +112,10 @@ for row in "amd64 x86_64" "arm64 aarch64"; do
   cmp -s "$root/tokenstamp" "$work/tokenstamp-$version-linux-$tarArch/bin/tokenstamp" ||
     fail "$arch: /tokenstamp is not the tarball's binary"
   cmp -s "$root/LICENSE" "$source/LICENSE" || fail "$arch: /LICENSE is not the source's"
+  if [[ -e $source/tools/third-party-notice ]]; then
+    (cd "$source" && tools/third-party-notice "$arch") | cmp -s - "$root/THIRD-PARTY" ||
+      fail "$arch: /THIRD-PARTY is not the $arch notice"
+  fi
 
   # The process as the runtime configuration made from the image has it: user, then arguments.
   mapfile -t process < <(python3 -c '

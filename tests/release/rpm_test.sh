@@ -98,6 +98,13 @@ for arch in x86_64 aarch64; do
     fail "$arch: the installed binary is not the tarball's"
   zcat "$root/usr/share/man/man1/tokenstamp.1.gz" | cmp -s - "$source/man/tokenstamp.1" ||
     fail "$arch: the installed man page is not the source's"
+  if [[ -e $source/tools/third-party-notice ]]; then
+    debArch=amd64
+    [[ $arch == aarch64 ]] && debArch=arm64
+    (cd "$source" && tools/third-party-notice "$debArch") |
+      cmp -s - "$root/usr/share/licenses/tokenstamp/THIRD-PARTY" ||
+      fail "$arch: THIRD-PARTY is not the $debArch notice"
+  fi
   for ((i = 0; i < ${#copies[@]}; i += 2)); do
     cmp -s "$root/${copies[i]}" "$source/${copies[i + 1]}" ||
       fail "$arch: /${copies[i]} is not ${copies[i + 1]}"
