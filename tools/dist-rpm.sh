@@ -10,8 +10,15 @@ dist_rpm() {
   local top=$PWD/$tree/rpm
   rm -rf "$top"
   mkdir -p "$top/tmp"
-  awk -v "maintainer=tokenstamp maintainers <maintainers@tokenstamp.invalid>" \
-    -f packaging/rpm/changelog.awk CHANGELOG.md >"$top/changelog"
+  # The maintainer is the Debian package's, as the build's package settings name it.
+  local maintainer
+  maintainer=$(sed -n 's/^set(CPACK_PACKAGE_CONTACT "\(.*\)")$/\1/p' \
+    "$tree/build/CPackConfig.cmake")
+  [[ -n $maintainer ]] || {
+    echo "dist: $tree/build/CPackConfig.cmake names no package contact" >&2
+    return 1
+  }
+  awk -v "maintainer=$maintainer" -f packaging/rpm/changelog.awk CHANGELOG.md >"$top/changelog"
   echo "== $rpmArch: rpm"
   # HOME keeps a maintainer's ~/.rpmmacros out of the package.
   HOME=$top rpmbuild -bb --target "$rpmArch" \
@@ -20,6 +27,7 @@ dist_rpm() {
     --define "_rpmdir $top/out" \
     --define "_rpmfilename %{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm" \
     --define "tokenstamp_version $version" \
+    --define "tokenstamp_packager $maintainer" \
     --define "tokenstamp_stage $PWD/$stage" \
     --define "tokenstamp_notices $PWD/$notices" \
     --define "tokenstamp_changelog $top/changelog" \
