@@ -4,12 +4,14 @@
 # byte, all but the signature, which holds the time it was made. The first run's signature must
 # hold for gpgv, its packages must pass Debian's package checker with no error and no warning and
 # name the libraries they embed, the checksums must hold, each tarball must hold what a user
-# installs, and each binary must print the URL on its architecture.
+# installs, and each binary must print the URL on its architecture. The RPM
+# packages and the image are checked by their own scripts: what they hold, that they install or
+# unpack into an empty root, and that the program runs there.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need git lintian qemu-user-static gnupg gpgv
+need git lintian qemu-user-static gnupg gpgv rpm rpmlint skopeo umoci python3
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
@@ -108,6 +110,10 @@ for arch in x86_64 aarch64; do
   }
 done
 
+bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
+bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
+  "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
+
 ((failed == 0)) &&
-  echo "dist: reproducible, signed, checksums hold, lintian clean, libraries named, both binaries run"
+  echo "dist: reproducible, signed, checksums hold, lintian and rpmlint clean, libraries named, every artifact runs"
 exit "$failed"
