@@ -118,7 +118,7 @@ std::vector<std::string> tokenOnly() {
   return {"T=tok"};
 }
 
-std::vector<std::string> afterOptions(std::vector<std::string> tail) {
+std::vector<std::string> afterOptions(const std::vector<std::string>& tail) {
   std::vector<std::string> args = options("https://h/r", "T");
   args.insert(args.end(), tail.begin(), tail.end());
   return args;
