@@ -136,6 +136,7 @@ const ManyRow kManyRows[] = {
     {"positional arguments are ignored",
      [] {
        std::vector<std::string> tail;
+       tail.reserve(kMany + 2);
        for (int i = 0; i < kMany; ++i) {
          tail.push_back(i % 2 == 0 ? "word" + std::to_string(i) : "--clone-url=ignored");
        }
@@ -154,6 +155,7 @@ const ManyRow kManyRows[] = {
     {"occurrences of an option, the last wins",
      [] {
        std::vector<std::string> args;
+       args.reserve(kMany + 2);
        for (int i = 0; i < kMany; ++i) {
          args.push_back("--clone-url=https://h/" + std::to_string(i));
        }
@@ -185,6 +187,7 @@ const ManyRow kManyRows[] = {
      [] { return options("https://h/r", "T"); },
      [] {
        std::vector<std::string> env;
+       env.reserve(kMany + 2);
        for (int i = 0; i < kMany; ++i) {
          env.push_back(i % 3 == 0   ? "T"
                        : i % 3 == 1 ? ""
