@@ -81,8 +81,12 @@ Ran runBounded(const std::vector<std::string>& argv, const std::vector<std::stri
   bounded.env = env;
   const Terminal terminal;
   bounded.controllingTerminal = terminal.path;
+  const launcher::Ran done = launcher::run(bounded);
+  if (done.execFailed) {
+    throw std::runtime_error("cannot start " + bounded.program);
+  }
   Ran ran;
-  ran.status = launcher::run(bounded).status;
+  ran.status = done.status;
   ran.terminal = terminal.written();
   std::ifstream in(log, std::ios::binary);
   std::ostringstream text;

@@ -59,6 +59,15 @@ void setLimit(int resource, rlim_t value) {
   ::setrlimit(resource, &limit);
 }
 
+// Ends a child that could not become the program, telling the parent why through the report
+// pipe; the parent reads a short report as a failed start.
+[[noreturn]] void giveUp(const Pipes& pipes) {
+  const int failure = errno;
+  [[maybe_unused]] const ssize_t reported =
+      ::write(pipes.report.writing(), &failure, sizeof failure);
+  ::_exit(127);
+}
+
 void placeOutput(const Child& child, const Pipes& pipes) {
   switch (child.output) {
     case Output::Captured:
@@ -73,6 +82,9 @@ void placeOutput(const Child& child, const Pipes& pipes) {
       break;
     case Output::File: {
       const int fd = ::open(child.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        giveUp(pipes);
+      }
       place(fd, 1);
       break;
     }
@@ -130,11 +142,7 @@ void setLimits(const Child& child) {
   resetSignals(child.sigpipe);
   setLimits(child);
   ::execve(child.program.c_str(), argv, envp);
-  const int failure = errno;
-  // The parent reads a short report as a failed start; there is nothing more to do here.
-  [[maybe_unused]] const ssize_t reported =
-      ::write(pipes.report.writing(), &failure, sizeof failure);
-  ::_exit(127);
+  giveUp(pipes);
 }
 
 pid_t spawn(const Child& child, Pipes& pipes) {

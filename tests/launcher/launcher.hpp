@@ -45,7 +45,7 @@ struct Ran {
   std::string out;          // standard output, with Output::Captured
   std::string err;          // standard error, unless merged into descriptor 1
   int status = -1;          // exit status, or 128 + the signal that ended the process
-  bool execFailed = false;  // execve itself refused to start the program
+  bool execFailed = false;  // the program never started: execve refused, or its output file
   bool timedOut = false;    // still running at the time limit, and killed then
 };
 
