@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -179,7 +178,8 @@ std::vector<bool> keptByTheData(const char* path) {
     return kept;
   }
   kept.assign(0x110000, false);
-  std::optional<char32_t> blockStart;  // a large block is listed as its first and last line
+  char32_t blockStart = 0;  // a large block is listed as its first and its last line
+  bool inBlock = false;
   for (std::string line; std::getline(data, line);) {
     std::istringstream fields(line);
     std::string value;
@@ -192,10 +192,11 @@ std::vector<bool> keptByTheData(const char* path) {
     const auto cp = static_cast<char32_t>(std::stoul(value, nullptr, 16));
     if (name.ends_with(", First>")) {
       blockStart = cp;
+      inBlock = true;
       continue;
     }
-    const char32_t first = name.ends_with(", Last>") && blockStart ? *blockStart : cp;
-    blockStart.reset();
+    const char32_t first = inBlock && name.ends_with(", Last>") ? blockStart : cp;
+    inBlock = false;
     const bool keep = std::string_view("LMNPS").find(category.front()) != std::string_view::npos;
     for (char32_t each = first; each <= cp; ++each) {
       kept[each] = keep;
