@@ -5,16 +5,11 @@
 #
 #   bench/instructions.sh [path/to/tokenstamp_corpus_pass]   (default: build/bench/bench/tokenstamp_corpus_pass)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
-pass=$(realpath "${1:-build/bench/bench/tokenstamp_corpus_pass}")
-[[ -x "$pass" ]] || { echo "no corpus pass binary at $pass" >&2; exit 2; }
-# shellcheck source=tests/needs.sh
-source tests/needs.sh
+pass=$(executable "${1:-build/bench/bench/tokenstamp_corpus_pass}" "corpus pass binary")
 need_tool valgrind
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Prints the URL count, the rewritten count and the instructions spent in the pass function.
 count() {

@@ -13,7 +13,8 @@
 # many short rounds and rotates the order of the commands in each; the medians are taken over every
 # run of every round, which spreads slow phases of the machine over all commands alike.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 rounds=150
 runs=20
@@ -24,16 +25,9 @@ if [[ "${1:-}" == "--quick" ]]; then
   warmup=2
   shift
 fi
-tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
-minimal=$(realpath "${2:-build/bench/bench/tokenstamp_minimal}")
-[[ -x "$tokenstamp" ]] || { echo "no tokenstamp binary at $tokenstamp" >&2; exit 2; }
-[[ -x "$minimal" ]] || { echo "no minimal program at $minimal" >&2; exit 2; }
-# shellcheck source=tests/needs.sh
-source tests/needs.sh
+tokenstamp=$(executable "${1:-build/bench/tokenstamp}" "tokenstamp binary")
+minimal=$(executable "${2:-build/bench/bench/tokenstamp_minimal}" "minimal program")
 need_tool hyperfine jq valgrind /usr/bin/time
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # Both programs start from copies made the same way: how a file came into the page cache (written by
 # a linker in pieces or copied whole) changes how fast it can be mapped, by more than the gap measured.
 cp "$minimal" "$work/minimal"

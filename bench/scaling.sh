@@ -10,7 +10,8 @@
 # NUL, so the largest clone URL is 131071 bytes (it goes in as an argument of its own, not after
 # "--clone-url=") and the largest token is 131071 bytes less "GIT_TOKEN=".
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 maxUrl=131071
 tokenEntryPrefix=GIT_TOKEN=
@@ -20,14 +21,8 @@ if [[ "${1:-}" == "--quick" ]]; then
   sizes=(1024 2048 4096)
   shift
 fi
-tokenstamp=$(realpath "${1:-build/bench/tokenstamp}")
-[[ -x "$tokenstamp" ]] || { echo "no tokenstamp binary at $tokenstamp" >&2; exit 2; }
-# shellcheck source=tests/needs.sh
-source tests/needs.sh
+tokenstamp=$(executable "${1:-build/bench/tokenstamp}" "tokenstamp binary")
 need_tool valgrind
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # `length` bytes of `unit` repeated.
 repeat() {

@@ -9,7 +9,6 @@ namespace cmdline {
 namespace {
 
 constexpr std::size_t kPadding = 2;
-constexpr std::size_t kMinWidth = 1;
 
 struct Cell {
   std::string_view text{};
@@ -24,6 +23,81 @@ struct Line {
   bool terminated = false;  // ended by a line feed
 };
 
+// Every line with its cells laid out side by side in one vector, so that a column of a block is
+// reached by index without a vector per line.
+struct Table {
+  std::vector<Line> lines;
+  std::vector<Cell> cells;
+  std::size_t columns = 0;
+};
+
+// Cuts one line (`text` without its line feed) at its tabs.
+void splitLine(std::string_view text, bool terminated, Table& table) {
+  Line line{.firstCell = table.cells.size(), .terminated = terminated};
+  std::size_t cellStart = 0;
+  for (std::size_t tab = text.find('\t'); tab != std::string_view::npos;
+       tab = text.find('\t', cellStart)) {
+    const std::string_view cell = text.substr(cellStart, tab - cellStart);
+    table.cells.push_back(Cell{.text = cell, .width = displayWidth(cell)});
+    cellStart = tab + 1;
+  }
+  line.cellCount = table.cells.size() - line.firstCell;
+  line.last = text.substr(cellStart);
+  table.columns = std::max(table.columns, line.cellCount);
+  table.lines.push_back(line);
+}
+
+Table splitLines(std::string_view text) {
+  Table table;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t feed = text.find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
+    splitLine(text.substr(start, end - start), feed != std::string_view::npos, table);
+    start = end + 1;
+  }
+  return table;
+}
+
+bool hasCell(const Line& line, std::size_t column) {
+  return line.cellCount > column;
+}
+
+// Pads the block of `column` that starts at line `begin`; returns the line after the block.
+std::size_t widenBlock(Table& table, std::size_t column, std::size_t begin) {
+  std::size_t end = begin;
+  std::size_t widest = 0;
+  for (; end < table.lines.size() && hasCell(table.lines[end], column); ++end) {
+    widest = std::max(widest, table.cells[table.lines[end].firstCell + column].width);
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    table.cells[table.lines[i].firstCell + column].blockWidth = widest + kPadding;
+  }
+  return end;
+}
+
+void widenColumn(Table& table, std::size_t column) {
+  for (std::size_t begin = 0; begin < table.lines.size();) {
+    begin = hasCell(table.lines[begin], column) ? widenBlock(table, column, begin) : begin + 1;
+  }
+}
+
+std::string render(const Table& table, std::size_t sizeHint) {
+  std::string out;
+  out.reserve(sizeHint + table.cells.size() * kPadding * 8);
+  for (const Line& line : table.lines) {
+    for (std::size_t i = 0; i < line.cellCount; ++i) {
+      const Cell& cell = table.cells[line.firstCell + i];
+      out.append(cell.text);
+      out.append(cell.blockWidth - cell.width, ' ');
+    }
+    out.append(line.last);
+    if (line.terminated) {
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::size_t displayWidth(std::string_view text) {
@@ -36,60 +110,11 @@ std::size_t displayWidth(std::string_view text) {
 }
 
 std::string alignColumns(std::string_view text) {
-  std::vector<Line> lines;
-  std::vector<Cell> cells;
-  std::size_t columns = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t feed = text.find('\n', start);
-    const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
-    Line line{.firstCell = cells.size(), .terminated = feed != std::string_view::npos};
-    std::size_t cellStart = start;
-    for (std::size_t tab = text.find('\t', cellStart); tab < end;
-         tab = text.find('\t', cellStart)) {
-      const std::string_view cell = text.substr(cellStart, tab - cellStart);
-      cells.push_back(Cell{.text = cell, .width = displayWidth(cell)});
-      cellStart = tab + 1;
-    }
-    line.cellCount = cells.size() - line.firstCell;
-    line.last = text.substr(cellStart, end - cellStart);
-    columns = std::max(columns, line.cellCount);
-    lines.push_back(line);
-    start = end + 1;
+  Table table = splitLines(text);
+  for (std::size_t column = 0; column < table.columns; ++column) {
+    widenColumn(table, column);
   }
-
-  for (std::size_t column = 0; column < columns; ++column) {
-    for (std::size_t begin = 0; begin < lines.size();) {
-      if (lines[begin].cellCount <= column) {
-        ++begin;
-        continue;
-      }
-      std::size_t end = begin;
-      std::size_t widest = 0;
-      for (; end < lines.size() && lines[end].cellCount > column; ++end) {
-        widest = std::max(widest, cells[lines[end].firstCell + column].width);
-      }
-      const std::size_t blockWidth = std::max(kMinWidth, widest + kPadding);
-      for (std::size_t i = begin; i < end; ++i) {
-        cells[lines[i].firstCell + column].blockWidth = blockWidth;
-      }
-      begin = end;
-    }
-  }
-
-  std::string out;
-  out.reserve(text.size() + cells.size() * kPadding * 8);
-  for (const Line& line : lines) {
-    for (std::size_t i = 0; i < line.cellCount; ++i) {
-      const Cell& cell = cells[line.firstCell + i];
-      out.append(cell.text);
-      out.append(cell.blockWidth - cell.width, ' ');
-    }
-    out.append(line.last);
-    if (line.terminated) {
-      out.push_back('\n');
-    }
-  }
-  return out;
+  return render(table, text.size());
 }
 
 }  // namespace cmdline

@@ -64,3 +64,15 @@ inline bool underCi() {
       GTEST_SKIP() << (tool) << " is not installed";                     \
     }                                                                    \
   } while (false)
+
+// The same for a file that a package installs, such as a data file; `what` names it in the
+// message.
+#define TOKENSTAMP_NEED_FILE(path, what)                                                    \
+  do {                                                                                      \
+    if (std::error_code ignored; !std::filesystem::exists(path, ignored)) {                 \
+      if (::needs::underCi()) {                                                             \
+        FAIL() << (what) << " is not installed (" << (path) << "), and CI runs every test"; \
+      }                                                                                     \
+      GTEST_SKIP() << (what) << " is not installed (" << (path) << ")";                     \
+    }                                                                                       \
+  } while (false)

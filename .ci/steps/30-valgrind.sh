@@ -8,6 +8,8 @@ source .ci/lib.sh
 
 # shellcheck source=tests/needs.sh
 source tests/needs.sh
+# shellcheck source=tests/env_run.sh
+source tests/env_run.sh
 need valgrind
 need_tool valgrind
 build="${TOKENSTAMP_BUILD_DIR:-build/default}"  # what the default workflow has just built
@@ -29,17 +31,12 @@ check() {
     expected=${expected%/full}
     sink=/dev/full
   fi
-  local env=()
-  while [[ $1 != -- ]]; do
-    env+=("$1")
-    shift
-  done
-  shift
   count=$((count + 1))
   local log="$logs/run-$count.log" status=0
-  env -i "${env[@]}" "$valgrind" --error-exitcode=1 --leak-check=full \
-    --errors-for-leak-kinds=definite,indirect --log-file="$log" "$bin" "$@" \
-    >"$sink" 2>/dev/null || status=$?
+  # shellcheck disable=SC2034  # env_run reads it by its name
+  local wrapper=("$valgrind" --error-exitcode=1 --leak-check=full
+    '--errors-for-leak-kinds=definite,indirect' --log-file="$log" "$bin")
+  env_run wrapper "$@" >"$sink" 2>/dev/null || status=$?
   if [[ $status != "$expected" ]] || ! grep -q 'ERROR SUMMARY: 0 errors from 0 contexts' "$log"; then
     echo "valgrind run $count (status $status, expected $expected): $*" >&2
     cat "$log" >&2

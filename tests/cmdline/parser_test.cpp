@@ -172,7 +172,10 @@ TEST(Parse, PositionalArgumentsAreTheArgumentsThemselves) {
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result.value().positional.size(), 1U);
   EXPECT_EQ(result.value().positional.data(), &args[1]);
-  EXPECT_EQ(result.value().states[0].value.data(), args[0].data() + 12);
+  // The option's value is the tail of its own argument, the very characters after the '='.
+  const std::string_view value = result.value().states[0].value;
+  EXPECT_EQ(value, "u");
+  EXPECT_EQ(value.data() + value.size(), args[0].data() + args[0].size());
 }
 
 struct LookupRow {

@@ -1,52 +1,15 @@
 #include "e2e/spawn.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
+#include "needs.hpp"
+
 namespace e2e {
 namespace {
-
-void drain(std::array<int, 2> fds, std::array<std::string*, 2> sinks) {
-  std::array<pollfd, 2> watched{pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
-  int open = 0;
-  for (const pollfd& p : watched) {
-    open += p.fd >= 0 ? 1 : 0;
-  }
-  std::array<char, 65536> buffer{};
-  while (open > 0) {
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw std::runtime_error("poll failed");
-    }
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (watched[i].fd < 0 || watched[i].revents == 0) {
-        continue;
-      }
-      const ssize_t got = ::read(watched[i].fd, buffer.data(), buffer.size());
-      if (got > 0) {
-        sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        ::close(watched[i].fd);
-        watched[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
 
 // The words that run a binary of the target's architecture on this machine: none for a native
 // build, the emulator and its options for a cross build.
@@ -107,86 +70,41 @@ bool emulationAltersEnvironment(const std::vector<std::string>& env) {
 }
 
 std::vector<char*> cStrings(const std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  result.reserve(texts.size() + 1);
-  for (const std::string& text : texts) {
-    result.push_back(
-        const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  }
-  result.push_back(nullptr);
-  return result;
+  return launcher::cStrings(texts);
 }
 
 int waitStatus(int pid) {
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      throw std::runtime_error("waitpid failed");
-    }
-  }
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return launcher::waitStatus(pid);
+}
+
+launcher::Child binaryChild(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env) {
+  launcher::Child child{.argv = commandLine(argv), .env = binaryEnvironment(env)};
+  child.program =
+      underEmulation() ? needs::findOnPath(child.argv.front()) : std::string(TOKENSTAMP_BINARY);
+  return child;
 }
 
 Outcome runTool(const Invocation& invocation) {
-  std::array<int, 2> outPipe{-1, -1};
-  std::array<int, 2> errPipe{-1, -1};
-  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 || ::pipe2(errPipe.data(), O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
+  static constexpr auto output = [](Stdout mode) {
+    switch (mode) {
+      case Stdout::BrokenPipe:
+        return launcher::Output::BrokenPipe;
+      case Stdout::Closed:
+        return launcher::Output::Closed;
+      case Stdout::Captured:
+        break;
+    }
+    return launcher::Output::Captured;
+  };
+  launcher::Child child = binaryChild(invocation.argv, invocation.env);
+  child.output = output(invocation.stdoutMode);
+  child.mergeStreams = invocation.mergeStreams;
+  const launcher::Ran ran = launcher::run(child);
+  if (ran.execFailed) {
+    throw std::runtime_error("cannot start the binary");
   }
-  // With merged streams both descriptors share the capturing pipe, so the order of writes is
-  // exactly what a terminal would show.
-  const int errTarget = invocation.mergeStreams ? outPipe[1] : errPipe[1];
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  switch (invocation.stdoutMode) {
-    case Stdout::Captured:
-    case Stdout::BrokenPipe:
-      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-      break;
-    case Stdout::Closed:
-      posix_spawn_file_actions_addclose(&actions, 1);
-      break;
-  }
-  posix_spawn_file_actions_adddup2(&actions, errTarget, 2);
-  if (invocation.stdoutMode == Stdout::BrokenPipe) {
-    ::close(outPipe[0]);
-    outPipe[0] = -1;
-  }
-
-  // The child starts with default signal actions (SIGPIPE included) and nothing blocked, whatever
-  // the test runner did to its own.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  const std::vector<std::string> command = commandLine(invocation.argv);
-  std::vector<char*> argv = cStrings(command);
-  // cStrings points into its argument, which must outlive the spawn.
-  const std::vector<std::string> env = binaryEnvironment(invocation.env);
-  std::vector<char*> envp = cStrings(env);
-  pid_t pid = 0;
-  const char* program = underEmulation() ? command.front().c_str() : TOKENSTAMP_BINARY;
-  const int spawned =
-      ::posix_spawnp(&pid, program, &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (spawned != 0) {
-    throw std::runtime_error("posix_spawn failed");
-  }
-
-  Outcome outcome;
-  drain({outPipe[0], errPipe[0]}, {&outcome.out, &outcome.err});
-  outcome.status = waitStatus(pid);
-  return outcome;
+  return Outcome{.out = ran.out, .err = ran.err, .status = ran.status};
 }
 
 Outcome runTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher.hpp"
+
 namespace e2e {
 
 // What one run of the binary produced.
@@ -28,7 +30,7 @@ struct Invocation {
   Stdout stdoutMode = Stdout::Captured;
 };
 
-// Runs the built binary with posix_spawn (never through a shell) and collects both streams.
+// Runs the built binary (never through a shell) and collects both streams.
 Outcome runTool(const Invocation& invocation);
 
 // Shorthand: run with `args` after the program name "tokenstamp" and the given environment.
@@ -48,6 +50,12 @@ std::vector<std::string> commandLine(const std::vector<std::string>& argv);
 // Whether the emulator would hand the binary a different environment than `env`: qemu's user mode
 // rebuilds it, keeping one entry per name and dropping entries without "=". Always false natively.
 bool emulationAltersEnvironment(const std::vector<std::string>& env);
+
+// How to start the built binary with `argv` (program name first) and the environment that
+// binaryEnvironment makes of `env`, under the emulator where there is one; the caller adds where
+// the output goes and the other settings of its harness.
+launcher::Child binaryChild(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env);
 
 // A null-terminated array of pointers to `texts`, as the spawn and exec calls take it.
 std::vector<char*> cStrings(const std::vector<std::string>& texts);

@@ -1,7 +1,6 @@
 #include "git/process.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "e2e/spawn.hpp"
+#include "launcher/launcher.hpp"
+#include "needs.hpp"
 
 namespace gitclient {
 namespace {
@@ -57,31 +57,17 @@ struct Terminal {
   }
 };
 
-int spawn(const std::vector<std::string>& argv, char* const* envp, const std::filesystem::path& log,
-          const Terminal* terminal) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (terminal != nullptr) {
-    // The first terminal that a new session's leader opens becomes its controlling terminal, and
-    // stays so after the descriptor is closed.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_addopen(&actions, 3, terminal->path.c_str(), O_RDWR, 0);
-    posix_spawn_file_actions_addclose(&actions, 3);
+// Starts `argv` (looked up in PATH) with standard input empty and both output streams into `log`.
+launcher::Child child(const std::vector<std::string>& argv, const std::filesystem::path& log) {
+  std::string program = needs::findOnPath(argv.front());
+  if (program.empty()) {
+    throw std::runtime_error("cannot start " + argv.front());
   }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args = e2e::cStrings(argv);
-  pid_t pid = 0;
-  const int failed = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failed != 0) {
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  return pid;
+  return launcher::Child{.program = std::move(program),
+                         .argv = argv,
+                         .output = launcher::Output::File,
+                         .file = log.string(),
+                         .mergeStreams = true};
 }
 
 }  // namespace
@@ -89,12 +75,18 @@ int spawn(const std::vector<std::string>& argv, char* const* envp, const std::fi
 Ran runBounded(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::filesystem::path& log, int seconds) {
   // The kill comes from outside: a client waiting at a prompt is stopped however it waits.
-  std::vector<std::string> bounded = {"timeout", "-k", "5", std::to_string(seconds)};
-  bounded.insert(bounded.end(), argv.begin(), argv.end());
-  std::vector<char*> envp = e2e::cStrings(env);
+  std::vector<std::string> words = {"timeout", "-k", "5", std::to_string(seconds)};
+  words.insert(words.end(), argv.begin(), argv.end());
+  launcher::Child bounded = child(words, log);
+  bounded.env = env;
   const Terminal terminal;
+  bounded.controllingTerminal = terminal.path;
+  const launcher::Ran done = launcher::run(bounded);
+  if (done.execFailed) {
+    throw std::runtime_error("cannot start " + bounded.program);
+  }
   Ran ran;
-  ran.status = e2e::waitStatus(spawn(bounded, envp.data(), log, &terminal));
+  ran.status = done.status;
   ran.terminal = terminal.written();
   std::ifstream in(log, std::ios::binary);
   std::ostringstream text;
@@ -104,13 +96,15 @@ Ran runBounded(const std::vector<std::string>& argv, const std::vector<std::stri
 }
 
 Background startBackground(const std::vector<std::string>& argv, const std::filesystem::path& log) {
-  return Background{spawn(argv, environ, log, nullptr)};
+  launcher::Child background = child(argv, log);
+  background.inheritEnvironment = true;
+  return Background{launcher::start(background)};
 }
 
 void Background::stop() {
   if (pid > 0) {
     ::kill(pid, SIGTERM);
-    e2e::waitStatus(pid);
+    launcher::waitStatus(pid);
     pid = -1;
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/spawn.hpp"
+#include "table.hpp"
 
 namespace {
 
@@ -109,67 +110,113 @@ TEST(Huge, ArgumentAndEnvironmentSpaceNearlyFull) {
   EXPECT_EQ(got, (e2e::Outcome{"https://" + token + "@h/" + cloneUrl.substr(10) + "\n", "", 0}));
 }
 
-TEST(Huge, TenThousandPositionalArgumentsAreIgnored) {
+// Ten thousand of one kind of word in the argument vector or the environment: every one is read,
+// in order, and none of them changes what a short command line of the same shape would do.
+constexpr int kMany = 10000;
+
+std::vector<std::string> tokenOnly() {
+  return {"T=tok"};
+}
+
+std::vector<std::string> afterOptions(const std::vector<std::string>& tail) {
   std::vector<std::string> args = options("https://h/r", "T");
-  args.reserve(args.size() + 10000);
-  for (int i = 0; i < 10000; ++i) {
-    args.push_back(i % 2 == 0 ? "word" + std::to_string(i) : "--clone-url=ignored");
-  }
-  EXPECT_EQ(e2e::runTool(args, {"T=tok"}), (e2e::Outcome{"https://tok@h/r\n", "", 0}));
+  args.insert(args.end(), tail.begin(), tail.end());
+  return args;
 }
 
-TEST(Huge, TenThousandArgumentsAfterTheEndOfOptions) {
-  std::vector<std::string> args = options("https://h/r", "T");
-  args.emplace_back("--");
-  args.insert(args.end(), 10000, "---bad");
-  EXPECT_EQ(e2e::runTool(args, {"T=tok"}), (e2e::Outcome{"https://tok@h/r\n", "", 0}));
-}
+struct ManyRow {
+  const char* name;
+  std::vector<std::string> (*args)();
+  std::vector<std::string> (*env)();
+  e2e::Outcome expected;
+  const char* fatal = nullptr;  // when set, standard error is the fatal log line of this message
+};
 
-TEST(Huge, TenThousandOccurrencesOfAnOptionLastWins) {
-  std::vector<std::string> args;
-  args.reserve(10002);
-  for (int i = 0; i < 10000; ++i) {
-    args.push_back("--clone-url=https://h/" + std::to_string(i));
-  }
-  args.emplace_back("--token-env");
-  args.emplace_back("T");
-  EXPECT_EQ(e2e::runTool(args, {"T=tok"}), (e2e::Outcome{"https://tok@h/9999\n", "", 0}));
-}
+const ManyRow kManyRows[] = {
+    {"positional arguments are ignored",
+     [] {
+       std::vector<std::string> tail;
+       tail.reserve(kMany + 2);
+       for (int i = 0; i < kMany; ++i) {
+         tail.push_back(i % 2 == 0 ? "word" + std::to_string(i) : "--clone-url=ignored");
+       }
+       return afterOptions(tail);
+     },
+     tokenOnly,
+     {"https://tok@h/r\n", "", 0}},
+    {"arguments after the end of options",
+     [] {
+       std::vector<std::string> tail{"--"};
+       tail.insert(tail.end(), kMany, "---bad");
+       return afterOptions(tail);
+     },
+     tokenOnly,
+     {"https://tok@h/r\n", "", 0}},
+    {"occurrences of an option, the last wins",
+     [] {
+       std::vector<std::string> args;
+       args.reserve(kMany + 2);
+       for (int i = 0; i < kMany; ++i) {
+         args.push_back("--clone-url=https://h/" + std::to_string(i));
+       }
+       args.insert(args.end(), {"--token-env", "T"});
+       return args;
+     },
+     tokenOnly,
+     {"https://tok@h/9999\n", "", 0}},
+    // The first positional argument is taken as a help topic, and it names no command: no screen.
+    {"positional arguments before the options",
+     [] {
+       std::vector<std::string> args(kMany, "word");
+       const std::vector<std::string> late = options("https://h/r", "T");
+       args.insert(args.end(), late.begin(), late.end());
+       return args;
+     },
+     tokenOnly,
+     {"", "", 1},
+     "Required flags \"clone-url, token-env\" not set"},
+    {"arguments after the help command",
+     [] {
+       std::vector<std::string> tail{"help"};
+       tail.insert(tail.end(), kMany, "nope");
+       return afterOptions(tail);
+     },
+     tokenOnly,
+     {"", "No help topic for 'nope'\n", 3}},
+    {"environment entries before the token",
+     [] { return options("https://h/r", "T"); },
+     [] {
+       std::vector<std::string> env;
+       env.reserve(kMany + 2);
+       for (int i = 0; i < kMany; ++i) {
+         env.push_back(i % 3 == 0   ? "T"
+                       : i % 3 == 1 ? ""
+                                    : std::string("U").append(std::to_string(i)).append("=x"));
+       }
+       env.insert(env.end(), {"T=tok", "T=later"});
+       return env;
+     },
+     {"https://tok@h/r\n", "", 0}},
+};
 
-TEST(Huge, TenThousandPositionalArgumentsBeforeTheOptions) {
-  std::vector<std::string> args(10000, "word");
-  const std::vector<std::string> late = options("https://h/r", "T");
-  args.insert(args.end(), late.begin(), late.end());
-  const e2e::Outcome got = e2e::runTool(args, {"T=tok"});
-  EXPECT_EQ(got.status, 1);
-  // The first positional argument is taken as a help topic, and it names no command: no screen.
-  EXPECT_EQ(got.out, "");
-  EXPECT_TRUE(e2e::isFatalLine(got.err, "Required flags \"clone-url, token-env\" not set"))
-      << got.err;
-}
+class TenThousand : public testing::TestWithParam<ManyRow> {};
 
-TEST(Huge, TenThousandArgumentsAfterTheHelpCommand) {
-  std::vector<std::string> args = options("https://h/r", "T");
-  args.emplace_back("help");
-  args.insert(args.end(), 10000, "nope");
-  EXPECT_EQ(e2e::runTool(args, {"T=tok"}), (e2e::Outcome{"", "No help topic for 'nope'\n", 3}));
-}
-
-TEST(Huge, TenThousandEnvironmentEntriesBeforeTheToken) {
-  std::vector<std::string> env;
-  env.reserve(10002);
-  for (int i = 0; i < 10000; ++i) {
-    env.push_back(i % 3 == 0   ? "T"
-                  : i % 3 == 1 ? ""
-                               : std::string("U").append(std::to_string(i)).append("=x"));
-  }
-  env.emplace_back("T=tok");
-  env.emplace_back("T=later");
+TEST_P(TenThousand, EndAsAShortCommandLineWould) {
+  const ManyRow& row = GetParam();
+  const std::vector<std::string> env = row.env();
   if (e2e::emulationAltersEnvironment(env)) {
     GTEST_SKIP() << "the emulator keeps one entry per name and drops entries without '='";
   }
-  EXPECT_EQ(e2e::runTool(options("https://h/r", "T"), env),
-            (e2e::Outcome{"https://tok@h/r\n", "", 0}));
+  const e2e::Outcome got = e2e::runTool(row.args(), env);
+  if (row.fatal == nullptr) {
+    EXPECT_EQ(got, row.expected);
+    return;
+  }
+  EXPECT_EQ(got.status, row.expected.status);
+  EXPECT_EQ(got.out, row.expected.out);
+  EXPECT_TRUE(e2e::isFatalLine(got.err, row.fatal)) << got.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, TenThousand, testing::ValuesIn(kManyRows), table::RowName{});
 
 }  // namespace

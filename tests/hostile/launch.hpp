@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher.hpp"
+
 namespace hostile {
 
 // What the broken-pipe signal does in the started process.
-enum class Sigpipe { Default, Ignored, Blocked };
+using Sigpipe = launcher::Sigpipe;
 
 // How to start the built binary: more than the end-to-end harness offers, for the conditions a CI
 // runner can hand a process (odd descriptors, inherited signal dispositions, resource limits).
@@ -31,9 +33,9 @@ struct Ended {
   bool timedOut = false;    // still running at the deadline, and killed then
 };
 
-// Starts the binary with fork and execve, standard error on a pipe, and waits for it, collecting
-// standard error, for at most `limit`. Descriptors the test opened must be close-on-exec, so that
-// the process holds only what it is handed.
+// Starts the binary, standard error on a pipe, and waits for it, collecting standard error, for at
+// most `limit`. Descriptors the test opened must be close-on-exec, so that the process holds only
+// what it is handed.
 Ended runBinary(const Launch& launch,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
 

@@ -11,6 +11,8 @@ if ((EUID != 0)); then
 fi
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/env_run.sh
+source "${BASH_SOURCE[0]%/*}/../env_run.sh"
 need_tool chroot
 chroot=$(command -v chroot)
 root=$(mktemp -d)
@@ -27,14 +29,10 @@ cp "$binary" "$root/tokenstamp"
 [[ $(find "$root" -mindepth 1 | wc -l) == 1 ]] || fail "the root holds more than the binary"
 
 # run NAME=value... -- ARG...: the binary in the empty root with exactly that environment.
+# shellcheck disable=SC2034  # env_run reads it by its name
+in_root=("$chroot" "$root" /tokenstamp)
 run() {
-  local env=()
-  while [[ $1 != -- ]]; do
-    env+=("$1")
-    shift
-  done
-  shift
-  env -i "${env[@]}" "$chroot" "$root" /tokenstamp "$@" >"$root.out" 2>"$root.err"
+  env_run in_root "$@" >"$root.out" 2>"$root.err"
 }
 
 run 'T=s3cr3t/t0ken' -- --clone-url https://git.example.com/team/repo.git --token-env T

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "needs.hpp"
 #include "table.hpp"
 #include "text/unicode_table.hpp"
 
@@ -164,9 +168,50 @@ std::string encode(char32_t cp) {
   return bytes;
 }
 
-// Catches a decoder that rejects a valid boundary or mangles the value it escapes: every scalar
-// value outside ASCII comes back either as its own bytes or as the escape of that same value.
+// Which code points the Unicode data file marks as kept: a general category of letter, mark,
+// number, punctuation or symbol. Read here apart from the generator, so that a fault in either
+// (a dropped block, a missed category) shows as a disagreement. Empty when the file cannot be read.
+std::vector<bool> keptByTheData(const char* path) {
+  std::ifstream data(path);
+  std::vector<bool> kept;
+  if (!data) {
+    return kept;
+  }
+  kept.assign(0x110000, false);
+  char32_t blockStart = 0;  // a large block is listed as its first and its last line
+  bool inBlock = false;
+  for (std::string line; std::getline(data, line);) {
+    std::istringstream fields(line);
+    std::string value;
+    std::string name;
+    std::string category;
+    if (!std::getline(fields, value, ';') || !std::getline(fields, name, ';') ||
+        !std::getline(fields, category, ';') || category.empty()) {
+      continue;
+    }
+    const auto cp = static_cast<char32_t>(std::stoul(value, nullptr, 16));
+    if (name.ends_with(", First>")) {
+      blockStart = cp;
+      inBlock = true;
+      continue;
+    }
+    const char32_t first = inBlock && name.ends_with(", Last>") ? blockStart : cp;
+    inBlock = false;
+    const bool keep = std::string_view("LMNPS").find(category.front()) != std::string_view::npos;
+    for (char32_t each = first; each <= cp; ++each) {
+      kept[each] = keep;
+    }
+  }
+  return kept;
+}
+
+// Catches a decoder that rejects a valid boundary or mangles the value it escapes, and a table
+// that keeps or escapes the wrong code points: every scalar value outside ASCII comes back as its
+// own bytes when the Unicode data keeps it, else as the escape of that same value.
 TEST(QuoteEveryCodePoint, KeepsOrEscapesItsValue) {
+  TOKENSTAMP_NEED_FILE(TOKENSTAMP_UNICODE_DATA, "the Unicode data (unicode-data)");
+  const std::vector<bool> kept = keptByTheData(TOKENSTAMP_UNICODE_DATA);
+  ASSERT_FALSE(kept.empty()) << "cannot read " << TOKENSTAMP_UNICODE_DATA;
   int failures = 0;
   for (char32_t cp = 0x80; cp <= 0x10ffff && failures < 10; ++cp) {
     if (cp >= 0xd800 && cp <= 0xdfff) {
@@ -174,7 +219,7 @@ TEST(QuoteEveryCodePoint, KeepsOrEscapesItsValue) {
     }
     const std::string bytes = encode(cp);
     std::string expected = "\"";
-    if (text::isPrintable(cp)) {
+    if (kept[cp]) {
       expected += bytes;
     } else {
       char escape[16];
