@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "table.hpp"
+#include "text/gate.hpp"
 #include "tokenstamp.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ struct Row {
 };
 
 std::string outcome(const outcome::Result<std::string>& result) {
-  return result.ok() ? result.value() : result.error().message;
+  return result.ok() ? result.value() : text::render(result.error().message);
 }
 
 const Row kAccepted[] = {
