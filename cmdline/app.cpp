@@ -124,9 +124,9 @@ outcome::Status checkRequiredOptions(std::span<const OptionDef> options,
   if (count == 0) {
     return std::nullopt;
   }
-  return outcome::Error{
-      .message = text::Message({text::words(count == 1 ? "Required flag " : "Required flags "),
-                                text::words(missing, text::Form::Quoted), text::words(" not set")})};
+  return outcome::Error{.message = text::Message(
+                            {text::words(count == 1 ? "Required flag " : "Required flags "),
+                             text::words(missing, text::Form::Quoted), text::words(" not set")})};
 }
 
 outcome::Status applyExitStatus(outcome::Status result) {

@@ -49,8 +49,7 @@ outcome::Status checkTwoForms(std::span<const OptionDef> options, const ParseRes
       }
       if (earlier) {
         return usageError({text::words("Cannot use two forms of the same flag: "),
-                           text::words(names[n]), text::words(" "),
-                           text::words(names[*earlier])});
+                           text::words(names[n]), text::words(" "), text::words(names[*earlier])});
       }
       earlier = n;
     }

@@ -26,7 +26,8 @@ constexpr Flags byteSet(std::string_view members) {
 
 constexpr std::string_view kLetterBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr Flags kSchemeStart = byteSet(kLetterBytes);
-constexpr Flags kSchemeChars = byteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
+constexpr Flags kSchemeChars =
+    byteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
 
 constexpr bool in(const Flags& set, char c) {
   return set[static_cast<unsigned char>(c)];
@@ -63,7 +64,8 @@ std::size_t zoneStart(std::string_view source) {
 
 // Adds to `next` the end of each spelling of `byte` that starts at `at`: the byte as it is, and an
 // escape of it.
-void stepSpelling(std::string_view source, std::size_t at, char byte, std::vector<std::size_t>& next) {
+void stepSpelling(std::string_view source, std::size_t at, char byte,
+                  std::vector<std::size_t>& next) {
   if (at < source.size() && source[at] == byte) {
     next.push_back(at + 1);
   }

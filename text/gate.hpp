@@ -45,7 +45,8 @@ struct Message {
   Message() = default;
   // A message of the program's own words alone.
   Message(std::string_view own);  // NOLINT(google-explicit-constructor)
-  Message(const char* own) : Message(std::string_view(own)) {}  // NOLINT(google-explicit-constructor)
+  Message(const char* own)
+      : Message(std::string_view(own)) {}  // NOLINT(google-explicit-constructor)
   explicit Message(std::vector<Part> shown, std::string_view token = {});
 
   std::vector<Part> parts;

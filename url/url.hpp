@@ -38,14 +38,14 @@ struct ParsedUrl {
 
 // Why an input is no URL. Each kind names one rule of the grammar that the input breaks.
 enum class FaultKind {
-  ControlCharacter,     // a byte below 20 or 7F before the first "#"
-  MissingScheme,        // a ":" as the first byte
-  ColonInFirstSegment,  // no scheme, and a ":" before the first "/" would read as one
-  MissingBracket,       // an IP literal without its closing "]"
-  InvalidPort,          // what follows the host is no ":" and digits; `piece` is that text
-  InvalidHostCharacter, // a byte a host may not hold; `piece` is that byte
-  InvalidEscape,        // a malformed or refused escape; `piece` is the escape
-  InvalidUserInfo,      // a byte user information may not hold
+  ControlCharacter,      // a byte below 20 or 7F before the first "#"
+  MissingScheme,         // a ":" as the first byte
+  ColonInFirstSegment,   // no scheme, and a ":" before the first "/" would read as one
+  MissingBracket,        // an IP literal without its closing "]"
+  InvalidPort,           // what follows the host is no ":" and digits; `piece` is that text
+  InvalidHostCharacter,  // a byte a host may not hold; `piece` is that byte
+  InvalidEscape,         // a malformed or refused escape; `piece` is the escape
+  InvalidUserInfo,       // a byte user information may not hold
 };
 
 // A refused input: the kind, the part of the input the fault lies in (all of it up to the first

@@ -48,7 +48,8 @@ void appendPathLike(std::string& out, std::string_view raw, std::string_view dec
 
 std::size_t worstCaseSize(const ParsedUrl& parsed) {
   std::size_t size = parsed.scheme.size() + 1 + parsed.opaque.size() + 2 + 1 + 1 +
-                     parsed.rawQuery.size() + 1 + kEscapeWidth * parsed.host.size() + parsed.port.size() +
+                     parsed.rawQuery.size() + 1 + kEscapeWidth * parsed.host.size() +
+                     parsed.port.size() +
                      std::max(parsed.rawPath.size(), kEscapeWidth * parsed.path.size()) +
                      std::max(parsed.rawFragment.size(), kEscapeWidth * parsed.fragment.size());
   if (parsed.user) {

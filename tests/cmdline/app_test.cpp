@@ -228,7 +228,8 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
     status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
   });
   EXPECT_EQ(out, row.out);
-  EXPECT_EQ(status ? std::optional<std::string>(text::render(status->message)) : std::nullopt, row.error);
+  EXPECT_EQ(status ? std::optional<std::string>(text::render(status->message)) : std::nullopt,
+            row.error);
   EXPECT_EQ(seen, row.seen);
 }
 
