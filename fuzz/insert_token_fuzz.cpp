@@ -113,7 +113,8 @@ void checkError(const outcome::Error& error, std::string_view cloneUrl) {
   const std::string_view urlPart = cloneUrl.substr(0, cloneUrl.find('#'));
   const std::string_view quoted = url::parseUrl(urlPart).ok() ? cloneUrl : urlPart;
   // The mask's letter in the input could be taken for a mask.
-  require(quoted.find('x') != std::string_view::npos || fuzz::isExpectedOrMasked(shown.input, quoted));
+  require(quoted.find('x') != std::string_view::npos ||
+          fuzz::isExpectedOrMasked(shown.input, quoted));
 }
 
 // A credential as a pipeline might carry it, planted in a clone URL around text of any kind.

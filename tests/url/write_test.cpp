@@ -195,7 +195,8 @@ TEST(WriteUrlUserInfo, NeverWritesAPassword) {
 }
 
 TEST(WriteUrlUserInfo, WritesNoneWhereThereIsNone) {
-  const outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl("https://h:8443/p?q#f");
+  const outcome::Result<url::ParsedUrl, url::ParseError> parsed =
+      url::parseUrl("https://h:8443/p?q#f");
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(url::writeUrl(parsed.value()), "https://h:8443/p?q#f");
 }
