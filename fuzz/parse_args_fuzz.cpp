@@ -79,7 +79,10 @@ void checkUsageError(std::string_view message, std::span<const cmdline::OptionDe
 
   if (message.starts_with(kBadSyntax)) {
     const std::string_view arg = message.substr(kBadSyntax.size());
-    require(someArgument(args, [arg](std::string_view a) { return shows(arg, a); }));
+    require(someArgument(args, [arg](std::string_view a) {
+      const std::string_view rest = optionText(a);
+      return !rest.empty() && (rest.front() == '-' || rest.front() == '=') && shows(arg, a);
+    }));
   } else if (message.starts_with(kUndefined)) {
     const std::string_view name = message.substr(kUndefined.size());
     require(!name.empty() && optionNamed(options, name) == nullptr);
