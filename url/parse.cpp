@@ -440,7 +440,7 @@ outcome::Result<ParsedUrl, ParseError> parseUrl(std::string_view input) {
   if (const Check fault = parseUrlPart(split.urlPart, parsed, store)) {
     return ParseError{.kind = fault->kind, .part = split.urlPart, .piece = fault->piece};
   }
-  // The fragment is the one component whose fault quotes the whole clone URL.
+  // The fragment is the one component whose fault lies in the whole input rather than the URL part.
   if (const Check fault = parseFragment(split.fragmentText, parsed, store)) {
     return ParseError{.kind = fault->kind, .part = input, .piece = fault->piece};
   }

@@ -66,12 +66,12 @@ std::string writeUrl(const ParsedUrl& parsed) {
   out += parsed.scheme;
   out += ':';
   if (!parsed.opaque.empty()) {
-    // An opaque URL has no place for user information, so the token is left out.
+    // An opaque URL has no place for user information, so none is written.
     out += parsed.opaque;
   } else {
     out += "//";
     if (parsed.user) {
-      // The password is never written: the token alone is the credential.
+      // The password is never written: the user name alone is the credential.
       appendEncoded(out, parsed.user->username, kUserNameSet);
       out += '@';
     }
