@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,25 +79,38 @@ void stepSpelling(std::string_view source, std::size_t at, char byte,
   }
 }
 
-// The end of the longest spelling of `secret` that starts at `start`, or `start` when none does.
-// A byte may be spelt either way at every step ("%" as it is or as "%25"), so every way still open
-// is followed; there are few, since a way that fails one byte ends there.
-std::size_t spellingEnd(std::string_view source, std::size_t start, std::string_view secret) {
-  std::vector<std::size_t> open{start};
+// The ways of spelling still open, kept from one start to the next so that the search allocates
+// once, and how many steps the search may still take.
+struct Search {
+  std::vector<std::size_t> open;
   std::vector<std::size_t> next;
+  std::size_t stepsLeft = 0;
+};
+
+// The end of the longest spelling of `secret` that starts at `start`, `start` when none does, or
+// nothing once the search has used up its steps. A byte may be spelt either way at every step ("%"
+// as it is or as "%25"), so every way still open is followed; there are few, since a way that
+// fails one byte ends there.
+std::optional<std::size_t> spellingEnd(std::string_view source, std::size_t start,
+                                       std::string_view secret, Search& search) {
+  search.open.assign(1, start);
   for (const char byte : secret) {
-    next.clear();
-    for (const std::size_t at : open) {
-      stepSpelling(source, at, byte, next);
+    if (search.stepsLeft < search.open.size()) {
+      return std::nullopt;
     }
-    std::ranges::sort(next);
-    next.erase(std::unique(next.begin(), next.end()), next.end());
-    if (next.empty()) {
+    search.stepsLeft -= search.open.size();
+    search.next.clear();
+    for (const std::size_t at : search.open) {
+      stepSpelling(source, at, byte, search.next);
+    }
+    std::ranges::sort(search.next);
+    search.next.erase(std::unique(search.next.begin(), search.next.end()), search.next.end());
+    if (search.next.empty()) {
       return start;
     }
-    std::swap(open, next);
+    std::swap(search.open, search.next);
   }
-  return open.back();
+  return search.open.back();
 }
 
 bool overlaps(Span span, std::size_t begin, std::size_t end) {
@@ -160,12 +174,24 @@ void appendShown(std::string& out, std::string_view shown, Form form) {
   }
 }
 
-void appendInput(std::string& out, const Part& part, std::string_view secret) {
+// The hidden stretches of the source last looked at: the parts of one message mostly share one.
+struct Hidden {
+  std::string_view source;
+  std::vector<Span> spans;
+  bool known = false;
+};
+
+void appendInput(std::string& out, const Part& part, std::string_view secret, Hidden& hidden) {
   // A piece always views its source: both are taken from the same argument or clone URL.
   assert(part.piece.data() >= part.source.data() &&
          part.piece.data() + part.piece.size() <= part.source.data() + part.source.size());
   const auto offset = static_cast<std::size_t>(part.piece.data() - part.source.data());
-  const std::vector<Span> spans = hiddenSpans(part.source, secret);
+  if (!hidden.known || hidden.source.data() != part.source.data() ||
+      hidden.source.size() != part.source.size()) {
+    hidden =
+        Hidden{.source = part.source, .spans = hiddenSpans(part.source, secret), .known = true};
+  }
+  const std::vector<Span>& spans = hidden.spans;
   if (part.cover == Cover::Whole) {
     appendShown(out, hidesWhole(part.piece, part.source, offset, spans) ? kMask : part.piece,
                 part.form);
@@ -203,17 +229,24 @@ Span credentialZone(std::string_view source) {
 
 std::vector<Span> secretPlaces(std::string_view source, std::string_view secret) {
   constexpr std::size_t kShortest = 4;
+  // A long secret over a long, repetitive input would take a step per byte of each for every
+  // start; past this many steps the whole input is hidden instead, which gives nothing away.
+  constexpr std::size_t kSteps = std::size_t{1} << 20U;
   std::vector<Span> places;
   if (secret.size() < kShortest) {
     return places;
   }
+  Search search{.open = {}, .next = {}, .stepsLeft = kSteps};
   for (std::size_t start = 0; start < source.size(); ++start) {
     if (source[start] != secret.front() && source[start] != '%') {
       continue;
     }
-    const std::size_t end = spellingEnd(source, start, secret);
-    if (end > start) {
-      places.push_back({.begin = start, .end = end});
+    const std::optional<std::size_t> end = spellingEnd(source, start, secret, search);
+    if (!end) {
+      return {Span{.begin = 0, .end = source.size()}};
+    }
+    if (*end > start) {
+      places.push_back({.begin = start, .end = *end});
     }
   }
   return places;
@@ -221,9 +254,10 @@ std::vector<Span> secretPlaces(std::string_view source, std::string_view secret)
 
 std::string render(const Message& message) {
   std::string out;
+  Hidden hidden;
   for (const Part& part : message.parts) {
     if (part.input) {
-      appendInput(out, part, message.secret);
+      appendInput(out, part, message.secret, hidden);
     } else {
       appendShown(out, part.words, part.form);
     }

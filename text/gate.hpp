@@ -70,7 +70,9 @@ Span credentialZone(std::string_view source);
 
 // Every place of `source` whose bytes, each written as it is or as a %XX escape with either case
 // of hexadecimal digits, spell `secret`, in order of their starts. None for a secret shorter than
-// four bytes: so short a value is no secret, and masking it would hide common text.
+// four bytes: so short a value is no secret, and masking it would hide common text. When finding
+// them would take millions of steps (a long secret over a long input that nearly spells it again
+// and again), the whole source is the one place: the search stays bounded and hides all there is.
 std::vector<Span> secretPlaces(std::string_view source, std::string_view secret);
 
 // The one gate every message passes just before it is written: the parts joined, with the

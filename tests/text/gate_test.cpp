@@ -124,4 +124,16 @@ TEST_P(SecretPlaces, FindsEverySpelling) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecretPlaces, testing::ValuesIn(kPlaces), table::RowName{});
 
+// A long secret over an input that nearly spells it at every byte would cost a step per byte of
+// both for every start; the search gives up early and hides the whole input rather than none of it.
+TEST(SecretPlacesBound, HidesTheWholeInputRatherThanSearchOnAndOn) {
+  const std::string source(100000, 'a');
+  const std::string secret(50000, 'a');
+  EXPECT_EQ(text::secretPlaces(source, secret),
+            (std::vector<text::Span>{{.begin = 0, .end = source.size()}}));
+  const std::string shown = text::render(
+      text::Message({text::input(std::string_view(source).substr(10), source)}, secret));
+  EXPECT_EQ(shown, "xxxxx");
+}
+
 }  // namespace
