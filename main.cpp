@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdline/app.hpp"
+#include "text/gate.hpp"
 #include "text/log.hpp"
 #include "tokenstamp.hpp"
 
@@ -38,10 +39,12 @@ outcome::Status runProgram(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Any allocation that fails ends the process here, before an exception would be thrown: under a
   // tight limit the exception itself may find no memory, and the process would abort instead.
+  // The words are the program's own, so the gate would pass them unchanged; rendering them would
+  // need the heap that has just run out.
   std::set_new_handler([] { text::fatal("out of memory"); });
   const outcome::Status status = runProgram(argc, argv);
   if (status) {
-    text::fatal(status->message);
+    text::fatal(text::render(status->message));
   }
   return 0;
 }

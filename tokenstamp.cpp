@@ -1,9 +1,9 @@
 #include "tokenstamp.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "parse_message.hpp"
 #include "text/output.hpp"
 #include "url/url.hpp"
 
@@ -41,27 +41,29 @@ std::string_view lookupToken(const char* const* environment, std::string_view en
 
 namespace {
 
-// The host without its port, and an IP literal without its brackets.
-std::string_view hostName(std::string_view host) {
+// Whether the host (without its port) names a server. An IP literal needs something between its
+// "[" and the first "]" or zone ("%"); any other host must be non-empty and hold no colon, since a
+// colon left in front of the port's means that the name was cut short by a second port.
+bool namesAServer(std::string_view host) {
   if (host.starts_with('[')) {
-    return host.substr(1, std::min(host.rfind(']'), host.size()) - 1);
+    return host.find_first_of("]%", 1) > 1;
   }
-  return host.substr(0, host.rfind(':'));
+  return !host.empty() && host.find(':') == std::string_view::npos;
 }
 
 }  // namespace
 
 outcome::Result<std::string> insertToken(std::string_view token, std::string_view cloneUrl) {
-  outcome::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
+  outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl(cloneUrl);
   if (!parsed.ok()) {
-    return parsed.error();
+    return outcome::Error{.message = parseMessage(parsed.error(), cloneUrl, token)};
   }
   url::ParsedUrl& target = parsed.value();
   if (target.scheme != "http" && target.scheme != "https") {
     return outcome::Error{.message = "URL scheme is not http(s)"};
   }
   // An opaque URL has no place for the token, and no server is reached without a host name.
-  if (!target.opaque.empty() || hostName(target.host).empty()) {
+  if (!target.opaque.empty() || !namesAServer(target.host)) {
     return outcome::Error{.message = "URL has no host"};
   }
   // The token is viewed, not copied: it outlives the parsed URL.
@@ -91,7 +93,7 @@ outcome::Status run(const cmdline::Context& ctx, const char* const* environment)
   if (const int failure = text::writeAll(text::kStdout, line)) {
     std::string message = "cannot write the URL to standard output: ";
     message += std::strerror(failure);
-    return outcome::Error{.message = std::move(message)};
+    return outcome::Error{.message = text::Message(message)};
   }
   return std::nullopt;
 }

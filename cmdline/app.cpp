@@ -8,8 +8,8 @@
 #include "cmdline/flow.hpp"
 #include "cmdline/help.hpp"
 #include "cmdline/parser.hpp"
+#include "text/gate.hpp"
 #include "text/output.hpp"
-#include "text/quote.hpp"
 
 namespace cmdline {
 namespace {
@@ -124,18 +124,17 @@ outcome::Status checkRequiredOptions(std::span<const OptionDef> options,
   if (count == 0) {
     return std::nullopt;
   }
-  std::string message = count == 1 ? "Required flag " : "Required flags ";
-  text::appendQuoted(message, missing);
-  message.append(" not set");
-  return outcome::Error{.message = std::move(message)};
+  return outcome::Error{.message = text::Message(
+                            {text::words(count == 1 ? "Required flag " : "Required flags "),
+                             text::words(missing, text::Form::Quoted), text::words(" not set")})};
 }
 
 outcome::Status applyExitStatus(outcome::Status result) {
   if (!result || !result->exitCoded()) {
     return result;
   }
-  if (!result->message.empty()) {
-    std::string line = std::move(result->message);
+  std::string line = text::render(result->message);
+  if (!line.empty()) {
     line.push_back('\n');
     text::writeAll(text::kStderr, line);
   }

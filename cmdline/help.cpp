@@ -8,6 +8,7 @@
 
 #include "cmdline/aligner.hpp"
 #include "cmdline/parser.hpp"
+#include "text/gate.hpp"
 #include "text/output.hpp"
 #include "text/quote.hpp"
 
@@ -89,7 +90,7 @@ void writeScreen(std::string_view screen) {
   }
   std::string line = "CLI TEMPLATE ERROR: ";
   line.append(describeWriteFailure(text::kStdout, failure)).push_back('\n');
-  text::writeAll(text::kStderr, line);
+  text::writeAll(text::kStderr, text::render(text::Message(line)));
 }
 
 }  // namespace
@@ -156,9 +157,10 @@ void showAppHelp(const CommandDef& app) {
 outcome::Status showTopicHelp(const CommandDef& app, std::string_view topic) {
   const CommandDef* command = findCommand(app.commands, topic);
   if (command == nullptr) {
-    std::string message = "No help topic for '";
-    message.append(topic).append("'");
-    return outcome::Error{.message = std::move(message), .exitStatus = 3};
+    // The topic is an argument of its own, so it is its own source.
+    return outcome::Error{.message = text::Message({text::words("No help topic for '"),
+                                                    text::input(topic, topic), text::words("'")}),
+                          .exitStatus = 3};
   }
   writeScreen(commandHelpScreen(app, *command));
   return std::nullopt;
@@ -179,7 +181,7 @@ outcome::Status helpAction(const Context& ctx) {
 
 void reportUsageError(const Context& ctx, const outcome::Error& error) {
   std::string lead = "Incorrect Usage: ";
-  lead.append(error.message).append("\n\n");
+  lead.append(text::render(error.message)).append("\n\n");
   text::writeAll(text::kStdout, lead);
   // Only the screen matters here; a level's own topic always matches.
   (void)showHelp(*ctx.root, ctx.helpTopic);

@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "text/quote.hpp"
+#include "text/gate.hpp"
 
 namespace cmdline {
 namespace {
@@ -26,12 +27,10 @@ std::optional<bool> switchWord(std::string_view word) {
   return std::nullopt;
 }
 
-outcome::Error usageError(std::string_view lead, std::string_view subject,
-                          std::string_view tail = {}) {
-  std::string message;
-  message.reserve(lead.size() + subject.size() + tail.size());
-  message.append(lead).append(subject).append(tail);
-  return outcome::Error{.message = std::move(message)};
+// A usage error names the faulty argument or a piece of it; the piece views the argument, so that
+// the gate can find what of it may be secret in the whole argument.
+outcome::Error usageError(std::vector<text::Part> parts) {
+  return outcome::Error{.message = text::Message(std::move(parts))};
 }
 
 std::uint32_t nameBit(std::size_t nameIndex) {
@@ -49,9 +48,8 @@ outcome::Status checkTwoForms(std::span<const OptionDef> options, const ParseRes
         continue;
       }
       if (earlier) {
-        std::string message = "Cannot use two forms of the same flag: ";
-        message.append(names[n]).append(" ").append(names[*earlier]);
-        return outcome::Error{.message = std::move(message)};
+        return usageError({text::words("Cannot use two forms of the same flag: "),
+                           text::words(names[n]), text::words(" "), text::words(names[*earlier])});
       }
       earlier = n;
     }
@@ -98,7 +96,7 @@ outcome::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
     }
     std::string_view rest = arg.substr(arg.starts_with("--") ? 2 : 1);
     if (rest.front() == '-' || rest.front() == '=') {
-      return usageError("bad flag syntax: ", arg);
+      return usageError({text::words("bad flag syntax: "), text::input(arg, arg)});
     }
     ++next;
 
@@ -110,16 +108,19 @@ outcome::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
     }
     const std::optional<NameRef> ref = findOption(options, name);
     if (!ref) {
-      return usageError("flag provided but not defined: -", name);
+      return usageError({text::words("flag provided but not defined: -"), text::input(name, arg)});
     }
     OptionState& state = result.states[ref->option];
+    // The name matched a declared one byte for byte, so a message repeats the program's own name.
+    const std::string_view declared = options[ref->option].names[ref->name];
 
     if (options[ref->option].kind == OptionKind::Switch) {
       if (attached) {
         const std::optional<bool> word = switchWord(*attached);
         if (!word) {
-          return usageError("invalid boolean value ", text::quote(*attached),
-                            std::string(" for -").append(name).append(": parse error"));
+          return usageError({text::words("invalid boolean value "),
+                             text::input(*attached, arg, text::Form::Quoted), text::words(" for -"),
+                             text::words(declared), text::words(": parse error")});
         }
         state.on = *word;
       } else {
@@ -131,7 +132,7 @@ outcome::Result<ParseResult> parseArguments(std::span<const OptionDef> options,
       // Whatever follows is the value, even when it looks like an option or is "--".
       state.value = args[next++];
     } else {
-      return usageError("flag needs an argument: -", name);
+      return usageError({text::words("flag needs an argument: -"), text::words(declared)});
     }
     state.namesUsed |= nameBit(ref->name);
   }

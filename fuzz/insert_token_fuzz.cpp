@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "masked.hpp"
+#include "text/gate.hpp"
 #include "tokenstamp.hpp"
 #include "unquote.hpp"
 #include "url/url.hpp"
@@ -89,45 +91,30 @@ Shown readParseError(std::string_view message) {
   return {.input = std::move(input.bytes), .piece = quotedPiece(reason)};
 }
 
-// The input a parse error quotes is `expected` itself, or `expected` with one stretch of it
-// replaced by the mask: what stands before and after the mask is the text as written.
-bool isExpectedOrMasked(std::string_view shown, std::string_view expected) {
-  constexpr std::string_view kMask = "xxxxx";
-  if (shown == expected) {
-    return true;
-  }
-  for (std::size_t at = shown.find(kMask); at != std::string_view::npos;
-       at = shown.find(kMask, at + 1)) {
-    const std::string_view before = shown.substr(0, at);
-    const std::string_view after = shown.substr(at + kMask.size());
-    if (expected.starts_with(before) && expected.substr(before.size()).ends_with(after)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void checkError(const outcome::Error& error, std::string_view cloneUrl) {
   require(!error.exitCoded());
-  const outcome::Result<url::ParsedUrl> parsed = url::parseUrl(cloneUrl);
-  if (error.message == "URL scheme is not http(s)") {
+  const std::string message = text::render(error.message);
+  const outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl(cloneUrl);
+  if (message == "URL scheme is not http(s)") {
     require(parsed.ok());
     require(parsed.value().scheme != "http" && parsed.value().scheme != "https");
     return;
   }
-  if (error.message == "URL has no host") {
+  if (message == "URL has no host") {
     require(parsed.ok());
     require(parsed.value().scheme == "http" || parsed.value().scheme == "https");
     return;
   }
-  require(!parsed.ok() && parsed.error().message == error.message);
-  const Shown shown = readParseError(error.message);
+  require(!parsed.ok());
+  const Shown shown = readParseError(message);
 
   // The fragment is decoded last, so a failure there is the one case in which the URL part
   // alone parses; only then is the whole clone URL quoted.
   const std::string_view urlPart = cloneUrl.substr(0, cloneUrl.find('#'));
   const std::string_view quoted = url::parseUrl(urlPart).ok() ? cloneUrl : urlPart;
-  require(isExpectedOrMasked(shown.input, quoted));
+  // The mask's letter in the input could be taken for a mask.
+  require(quoted.find('x') != std::string_view::npos ||
+          fuzz::isExpectedOrMasked(shown.input, quoted));
 }
 
 // A credential as a pipeline might carry it, planted in a clone URL around text of any kind.
@@ -158,10 +145,11 @@ void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) 
         planted += rest[i];
       }
       const outcome::Result<std::string> result = tokenstamp::insertToken("token", planted);
-      if (result.ok() || !result.error().message.starts_with("parse ")) {
+      const std::string message = result.ok() ? "" : text::render(result.error().message);
+      if (!message.starts_with("parse ")) {
         continue;
       }
-      const Shown shown = readParseError(result.error().message);
+      const Shown shown = readParseError(message);
       for (std::size_t i = 0; i + kWindow <= credential.size(); ++i) {
         const std::string_view window = std::string_view(credential).substr(i, kWindow);
         bool heldElsewhere = false;
@@ -175,6 +163,44 @@ void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) 
         require(!shown.piece || shown.piece->find(window) == std::string::npos);
       }
     }
+  }
+}
+
+// Every escape (either case of digits) replaced by its byte, in one pass from the start.
+std::string percentDecoded(std::string_view text) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') {
+      return c - '0';
+    }
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      return (c | 0x20) - 'a' + 10;
+    }
+    return -1;
+  };
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 &&
+        digit(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// No input piece of an action's message shows the token, as written or encoded. Each piece is
+// looked at as it is before quoting, where a token not hidden would stand as the clone URL holds
+// it; `token` holds no mask letter, so no occurrence can lean on a mask.
+void checkTokenHidden(const outcome::Error& error, std::string_view token) {
+  for (text::Part part : error.message.parts) {
+    if (!part.input) {
+      continue;
+    }
+    part.form = text::Form::Raw;
+    const std::string shown = text::render(text::Message({part}, error.message.secret));
+    require(percentDecoded(shown).find(token) == std::string::npos);
   }
 }
 
@@ -220,8 +246,9 @@ std::optional<std::string> decodedUserName(std::string_view text) {
   return bytes;
 }
 
-// Every success reads "http://" or "https://", the encoded token, "@", and a host that, without a
-// port (a colon and digits at its end), is neither empty nor an empty pair of brackets.
+// Every success reads "http://" or "https://", the encoded token, "@", and a host that names a
+// server: without its port (a colon and digits at its end), an IP literal holds something before
+// its first "]" or its zone, and any other name is not empty and holds no colon.
 void checkShape(std::string_view rewritten, std::string_view token) {
   const std::size_t slashes = rewritten.find("://");
   require(slashes != std::string_view::npos);
@@ -238,7 +265,12 @@ void checkShape(std::string_view rewritten, std::string_view token) {
   }
   // Digits not after a colon are part of the name.
   name = name.ends_with(':') ? name.substr(0, name.size() - 1) : host;
-  require(!name.empty() && name != "[]");
+  if (name.starts_with('[')) {
+    // The zone's "%" is written back as "%25"; other escapes there stand for bytes from 80 up.
+    require(name.size() > 1 && name[1] != ']' && !name.substr(1).starts_with("%25"));
+  } else {
+    require(!name.empty() && name.find(':') == std::string_view::npos);
+  }
 }
 
 void checkRewritten(const std::string& rewritten, std::string_view token,
@@ -247,7 +279,7 @@ void checkRewritten(const std::string& rewritten, std::string_view token,
     const auto b = static_cast<unsigned char>(c);
     require(b >= 0x20 && b != 0x7F);
   }
-  const outcome::Result<url::ParsedUrl> original = url::parseUrl(cloneUrl);
+  const outcome::Result<url::ParsedUrl, url::ParseError> original = url::parseUrl(cloneUrl);
   require(original.ok());
   const url::ParsedUrl& before = original.value();
   require(before.scheme == "http" || before.scheme == "https");
@@ -255,12 +287,12 @@ void checkRewritten(const std::string& rewritten, std::string_view token,
   if (zoneHoldsRawHighBytes(before)) {
     return;
   }
-  const outcome::Result<url::ParsedUrl> again = url::parseUrl(rewritten);
+  const outcome::Result<url::ParsedUrl, url::ParseError> again = url::parseUrl(rewritten);
   require(again.ok());
   const url::ParsedUrl& after = again.value();
   require(after.scheme == before.scheme);
   require(after.user.has_value() && after.user->username == token && !after.user->hasPassword);
-  require(after.host == before.host);
+  require(after.host == before.host && after.port == before.port);
   require(after.path == before.path);
   require(after.rawQuery == before.rawQuery && after.forceQuery == before.forceQuery);
   require(after.fragment == before.fragment);
@@ -283,9 +315,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const outcome::Result<std::string> result = tokenstamp::insertToken(token, cloneUrl);
   if (!result.ok()) {
     checkError(result.error(), cloneUrl);
-    // No failure depends on the token, so none can reveal it.
+    // The token changes a failure only where the clone URL spells it, and then only by hiding it.
     const outcome::Result<std::string> other = tokenstamp::insertToken("other", cloneUrl);
-    require(!other.ok() && other.error().message == result.error().message);
+    require(!other.ok());
+    const std::string shown = text::render(result.error().message);
+    if (text::secretPlaces(cloneUrl, token).empty()) {
+      require(text::render(other.error().message) == shown);
+    } else if (token.size() >= 4 && token.find('x') == std::string_view::npos) {
+      checkTokenHidden(result.error(), token);
+    }
     return 0;
   }
   checkShape(result.value(), token);

@@ -11,6 +11,8 @@
 
 #include "cmdline/flow.hpp"
 #include "cmdline/parser.hpp"
+#include "masked.hpp"
+#include "text/gate.hpp"
 #include "tokenstamp.hpp"
 #include "unquote.hpp"
 
@@ -59,7 +61,14 @@ bool isSwitchWord(std::string_view word) {
   return std::ranges::find(kWords, word) != std::end(kWords);
 }
 
-// Every usage error is one of five forms, and names something that is really on the command line.
+// Whether `shown` is `arg` itself, or `arg` with what may be a credential in it masked. An
+// argument with the mask's letter could show it without a mask, so it passes as it is.
+bool shows(std::string_view shown, std::string_view arg) {
+  return arg.find('x') != std::string_view::npos || fuzz::isExpectedOrMasked(shown, arg);
+}
+
+// Every usage error is one of five forms, and names something that is really on the command line,
+// as it is or with a credential in it masked.
 void checkUsageError(std::string_view message, std::span<const cmdline::OptionDef> options,
                      std::span<const std::string_view> args) {
   constexpr std::string_view kBadSyntax = "bad flag syntax: ";
@@ -70,15 +79,17 @@ void checkUsageError(std::string_view message, std::span<const cmdline::OptionDe
 
   if (message.starts_with(kBadSyntax)) {
     const std::string_view arg = message.substr(kBadSyntax.size());
-    const std::string_view rest = optionText(arg);
-    require(!rest.empty() && (rest.front() == '-' || rest.front() == '='));
-    require(someArgument(args, [arg](std::string_view a) { return a == arg; }));
+    require(someArgument(args, [arg](std::string_view a) {
+      const std::string_view rest = optionText(a);
+      return !rest.empty() && (rest.front() == '-' || rest.front() == '=') && shows(arg, a);
+    }));
   } else if (message.starts_with(kUndefined)) {
     const std::string_view name = message.substr(kUndefined.size());
     require(!name.empty() && optionNamed(options, name) == nullptr);
     require(someArgument(args, [name](std::string_view a) {
       const std::string_view rest = optionText(a);
-      return rest == name || (rest.starts_with(name) && rest.substr(name.size()).starts_with('='));
+      const std::string_view typed = rest.substr(0, rest.find('=', 1));
+      return shows(name, typed);
     }));
   } else if (message.starts_with(kNeedsValue)) {
     const std::string_view name = message.substr(kNeedsValue.size());
@@ -87,7 +98,7 @@ void checkUsageError(std::string_view message, std::span<const cmdline::OptionDe
     require(!args.empty() && optionText(args.back()) == name);
   } else if (message.starts_with(kBadBoolean)) {
     const fuzz::Unquoted value = fuzz::unquote(message, kBadBoolean.size());
-    require(value.wellFormed && !isSwitchWord(value.bytes));
+    require(value.wellFormed);
     const std::string_view tail = message.substr(value.end);
     constexpr std::string_view kFor = " for -";
     constexpr std::string_view kEnd = ": parse error";
@@ -97,8 +108,11 @@ void checkUsageError(std::string_view message, std::span<const cmdline::OptionDe
     require(option != nullptr && option->kind == cmdline::OptionKind::Switch);
     require(someArgument(args, [&](std::string_view a) {
       const std::string_view rest = optionText(a);
-      return rest.size() == name.size() + 1 + value.bytes.size() && rest.starts_with(name) &&
-             rest[name.size()] == '=' && rest.substr(name.size() + 1) == value.bytes;
+      if (!rest.starts_with(name) || rest.size() <= name.size() || rest[name.size()] != '=') {
+        return false;
+      }
+      const std::string_view attached = rest.substr(name.size() + 1);
+      return !isSwitchWord(attached) && shows(value.bytes, attached);
     }));
   } else {
     require(message == std::string(kTwoForms) + "h help");
@@ -154,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkParsed(parsed.value(), options, args);
   } else {
     require(!parsed.error().exitCoded());
-    checkUsageError(parsed.error().message, options, args);
+    checkUsageError(text::render(parsed.error().message), options, args);
   }
   return 0;
 }

@@ -64,13 +64,14 @@ inline constexpr std::string_view kEscapedSubDelimiters = "!'()*";
 inline constexpr CharSet kSchemeStart = kLetters;
 inline constexpr CharSet kSchemeChars = kLetters | kDigits | CharSet{"+-."};
 
-// What a host may hold as it is, and what a written host keeps unescaped. The host carries its
-// port and the brackets of an IP literal, hence ":" and "[]". It departs from the grammar by also
-// letting '"', '<' and '>' stand, so that a clone URL with them in its host is taken and written
-// back as it came rather than refused. Escapes are checked apart, so "%" is not a member.
+// What a host may hold as it is, and what a written host keeps unescaped. A host as written
+// carries its port, and an IP literal its colons and brackets, hence ":" and "[]". It departs from
+// the grammar by also letting '"', '<' and '>' stand, so that a URL with them in its host is taken
+// and written back as it came rather than refused. Escapes are checked apart, so "%" is not a
+// member.
 inline constexpr CharSet kHostSet = kUnreserved | kSubDelimiters | CharSet{":[]"} | CharSet{"\"<>"};
 
-// The only bytes user information may hold in a clone URL; "%" starts an escape, which decoding
+// The only bytes user information may hold in a URL; "%" starts an escape, which decoding
 // checks. It departs from the grammar by letting "@" stand: the authority ends its user
 // information at its last "@", so any earlier one belongs to the user information.
 inline constexpr CharSet kUserInfoChars = kUnreserved | kSubDelimiters | CharSet{":%@"};

@@ -7,22 +7,17 @@
 #include <string_view>
 #include <utility>
 
-#include "text/outcome.hpp"
-#include "text/quote.hpp"
+#include "text/result.hpp"
 #include "url/charset.hpp"
-#include "url/credential_zone.hpp"
 #include "url/url.hpp"
 
 namespace url {
 namespace {
 
-// Why the input was refused: fixed wording, and for some reasons a piece of the input quoted
-// between it and a second fixed text. The piece stays a view of the input until the error text is
-// built, so that it can be held against the credential zone there.
+// Why a step refused the input: the rule it breaks, and the piece of input the rule names, if any.
 struct Fault {
-  std::string_view head;
-  std::optional<std::string_view> piece{};
-  std::string_view tail{};
+  FaultKind kind;
+  std::string_view piece{};
 };
 
 // The value of one step of parsing, or the fault that stopped it.
@@ -32,12 +27,8 @@ using Step = outcome::Result<T, Fault>;
 // A step with no value: nothing when it passed, or its fault.
 using Check = std::optional<Fault>;
 
-// The two reasons that come from this parser rather than from a grammar rule carry its name.
-constexpr std::string_view kControlCharacter = "url: invalid control character in URL";
-constexpr std::string_view kInvalidUserInfo = "url: invalid userinfo";
-
 Fault invalidEscape(std::string_view escape) {
-  return {.head = "invalid URL escape ", .piece = escape};
+  return {.kind = FaultKind::InvalidEscape, .piece = escape};
 }
 
 // General mode only checks that escapes are well formed; host mode also keeps the host to the
@@ -120,8 +111,7 @@ Step<std::size_t> decodeInto(std::string_view text, DecodeMode mode, char* out) 
     }
     if (mode != DecodeMode::General && static_cast<unsigned char>(c) < 0x80 &&
         !inSet(kHostSet, c)) {
-      return Fault{
-          .head = "invalid character ", .piece = text.substr(i, 1), .tail = " in host name"};
+      return Fault{.kind = FaultKind::InvalidHostCharacter, .piece = text.substr(i, 1)};
     }
     if (out != nullptr) {
       out[length] = c;
@@ -169,10 +159,25 @@ FragmentSplit splitFragment(std::string_view input) {
 Check checkControlCharacters(std::string_view urlPart) {
   for (const char c : urlPart) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
-      return Fault{.head = kControlCharacter};
+      return Fault{.kind = FaultKind::ControlCharacter};
     }
   }
   return std::nullopt;
+}
+
+// The offset of the colon that ends the scheme `text` begins with: a letter, then letters, digits
+// and + - . up to a colon. npos when the text begins with no scheme.
+std::size_t schemeColon(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') {
+      return i == 0 ? std::string_view::npos : i;
+    }
+    if (!inSet(i == 0 ? kSchemeStart : kSchemeChars, c)) {
+      break;
+    }
+  }
+  return std::string_view::npos;
 }
 
 struct SchemeSplit {
@@ -183,7 +188,7 @@ struct SchemeSplit {
 // Without a scheme the whole URL part is the rest; a colon right at the start is refused.
 Step<SchemeSplit> parseScheme(std::string_view urlPart) {
   if (urlPart.starts_with(':')) {
-    return Fault{.head = "missing protocol scheme"};
+    return Fault{.kind = FaultKind::MissingScheme};
   }
   const std::size_t colon = schemeColon(urlPart);
   if (colon == std::string_view::npos) {
@@ -221,7 +226,7 @@ std::string_view splitQuery(std::string_view rest, ParsedUrl& parsed) {
 Check checkFirstSegment(std::string_view rest) {
   const std::string_view segment = rest.substr(0, rest.find('/'));
   if (segment.find(':') != std::string_view::npos) {
-    return Fault{.head = "first path segment in URL cannot contain colon"};
+    return Fault{.kind = FaultKind::ColonInFirstSegment};
   }
   return std::nullopt;
 }
@@ -248,31 +253,43 @@ bool isOptionalPort(std::string_view text) {
 }
 
 Fault invalidPort(std::string_view port) {
-  return {.head = "invalid port ", .piece = port, .tail = " after host"};
+  return {.kind = FaultKind::InvalidPort, .piece = port};
 }
+
+// A host as the parser hands it on: the decoded name, and the port as written.
+struct HostPort {
+  std::string_view host;
+  std::string_view port;
+};
 
 // An IP literal runs to its last closing bracket, and only a port may follow. A zone begins at
 // the first "%25" inside the brackets and is decoded by its own, looser rules.
-Step<std::string_view> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
+Step<HostPort> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
   const std::size_t close = hostText.rfind(']');
   if (close == std::string_view::npos) {
-    return Fault{.head = "missing ']' in host"};
+    return Fault{.kind = FaultKind::MissingBracket};
   }
-  if (!isOptionalPort(hostText.substr(close + 1))) {
-    return invalidPort(hostText.substr(close + 1));
+  const std::string_view port = hostText.substr(close + 1);
+  if (!isOptionalPort(port)) {
+    return invalidPort(port);
   }
-  const std::size_t zone = hostText.substr(0, close).find("%25");
+  const std::string_view literal = hostText.substr(0, close + 1);
+  const std::size_t zone = literal.substr(0, close).find("%25");
   if (zone == std::string_view::npos) {
-    return decodePercent(hostText, DecodeMode::Host, store);
+    const Step<std::string_view> host = decodePercent(literal, DecodeMode::Host, store);
+    if (!host.ok()) {
+      return host.error();
+    }
+    return HostPort{.host = host.value(), .port = port};
   }
   struct Piece {
     std::string_view text;
     DecodeMode mode;
   };
   const Piece pieces[] = {
-      {.text = hostText.substr(0, zone), .mode = DecodeMode::Host},
-      {.text = hostText.substr(zone, close - zone), .mode = DecodeMode::Zone},
-      {.text = hostText.substr(close), .mode = DecodeMode::Host},
+      {.text = literal.substr(0, zone), .mode = DecodeMode::Host},
+      {.text = literal.substr(zone, close - zone), .mode = DecodeMode::Zone},
+      {.text = literal.substr(close), .mode = DecodeMode::Host},
   };
   // Each piece is decoded into the room right after the one before it, so together they are
   // the host.
@@ -286,19 +303,25 @@ Step<std::string_view> parseIpLiteral(std::string_view hostText, DecodeStore& st
     length += written.value();
   }
   store.used += length;
-  return std::string_view(host, length);
+  return HostPort{.host = std::string_view(host, length), .port = port};
 }
 
-// Any other host is checked for its port from the last colon on, then decoded as a whole.
-Step<std::string_view> parseHost(std::string_view hostText, DecodeStore& store) {
+// Any other host has its port from the last colon on; the name before it is decoded.
+Step<HostPort> parseHost(std::string_view hostText, DecodeStore& store) {
   if (hostText.starts_with('[')) {
     return parseIpLiteral(hostText, store);
   }
-  const std::size_t colon = hostText.rfind(':');
-  if (colon != std::string_view::npos && !isOptionalPort(hostText.substr(colon))) {
-    return invalidPort(hostText.substr(colon));
+  const std::size_t colon = std::min(hostText.rfind(':'), hostText.size());
+  const std::string_view port = hostText.substr(colon);
+  if (!isOptionalPort(port)) {
+    return invalidPort(port);
   }
-  return decodePercent(hostText, DecodeMode::Host, store);
+  const Step<std::string_view> host =
+      decodePercent(hostText.substr(0, colon), DecodeMode::Host, store);
+  if (!host.ok()) {
+    return host.error();
+  }
+  return HostPort{.host = host.value(), .port = port};
 }
 
 // User name and password split at the first colon; a password written empty still counts as
@@ -306,7 +329,7 @@ Step<std::string_view> parseHost(std::string_view hostText, DecodeStore& store) 
 Step<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& store) {
   for (const char c : userText) {
     if (!inSet(kUserInfoChars, c)) {
-      return Fault{.head = kInvalidUserInfo};
+      return Fault{.kind = FaultKind::InvalidUserInfo};
     }
   }
   const std::size_t colon = userText.find(':');
@@ -334,11 +357,12 @@ Check parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore&
   const std::size_t at = authority.rfind('@');
   const std::string_view hostText =
       at == std::string_view::npos ? authority : authority.substr(at + 1);
-  const Step<std::string_view> host = parseHost(hostText, store);
+  const Step<HostPort> host = parseHost(hostText, store);
   if (!host.ok()) {
     return host.error();
   }
-  parsed.host = host.value();
+  parsed.host = host.value().host;
+  parsed.port = host.value().port;
   if (at == std::string_view::npos) {
     return std::nullopt;
   }
@@ -407,48 +431,18 @@ Check parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStor
   return std::nullopt;
 }
 
-// "parse", the quoted input and the reason. Whatever may be part of a credential is masked in
-// both: the message ends up in a build log, and a malformed clone URL may still carry a working
-// secret.
-outcome::Error parseError(std::string_view cloneUrl, std::string_view quoted, const Fault& fault) {
-  const MaskedParts shown = maskCredential(cloneUrl, credentialZone(cloneUrl), quoted,
-                                           fault.piece.value_or(std::string_view{}));
-  std::string message = "parse ";
-  text::appendQuoted(message, shown.quoted);
-  message += ": ";
-  message += fault.head;
-  if (fault.piece) {
-    text::appendQuoted(message, shown.piece);
-    message += fault.tail;
-  }
-  return outcome::Error{.message = std::move(message)};
-}
-
 }  // namespace
 
-std::size_t schemeColon(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ':') {
-      return i == 0 ? std::string_view::npos : i;
-    }
-    if (!inSet(i == 0 ? kSchemeStart : kSchemeChars, c)) {
-      break;
-    }
-  }
-  return std::string_view::npos;
-}
-
-outcome::Result<ParsedUrl> parseUrl(std::string_view input) {
+outcome::Result<ParsedUrl, ParseError> parseUrl(std::string_view input) {
   const FragmentSplit split = splitFragment(input);
   ParsedUrl parsed;
   DecodeStore store{.capacity = input.size()};
   if (const Check fault = parseUrlPart(split.urlPart, parsed, store)) {
-    return parseError(input, split.urlPart, *fault);
+    return ParseError{.kind = fault->kind, .part = split.urlPart, .piece = fault->piece};
   }
-  // The fragment is the one component whose fault quotes the whole clone URL.
+  // The fragment is the one component whose fault lies in the whole input rather than the URL part.
   if (const Check fault = parseFragment(split.fragmentText, parsed, store)) {
-    return parseError(input, input, *fault);
+    return ParseError{.kind = fault->kind, .part = input, .piece = fault->piece};
   }
   parsed.decodedBytes = std::move(store.bytes);
   return parsed;

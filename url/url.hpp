@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "text/outcome.hpp"
+#include "text/result.hpp"
 
 namespace url {
 
@@ -26,7 +25,8 @@ struct ParsedUrl {
   std::string scheme;       // lower case; empty when there is none
   std::string_view opaque;  // text after "scheme:" that does not begin with "/"
   std::optional<UserInfo> user;
-  std::string_view host;                 // decoded, with the port and the brackets of an IP literal
+  std::string_view host;                 // decoded, with the brackets of an IP literal
+  std::string_view port;                 // ":" and digits as written; empty when none was written
   std::string_view path;                 // decoded
   std::string_view rawPath;              // as written
   bool forceQuery = false;               // the URL ended in a lone "?"
@@ -36,11 +36,28 @@ struct ParsedUrl {
   std::unique_ptr<char[]> decodedBytes;  // only allocated when some component held an escape
 };
 
-outcome::Result<ParsedUrl> parseUrl(std::string_view input);
+// Why an input is no URL. Each kind names one rule of the grammar that the input breaks.
+enum class FaultKind {
+  ControlCharacter,      // a byte below 20 or 7F before the first "#"
+  MissingScheme,         // a ":" as the first byte
+  ColonInFirstSegment,   // no scheme, and a ":" before the first "/" would read as one
+  MissingBracket,        // an IP literal without its closing "]"
+  InvalidPort,           // what follows the host is no ":" and digits; `piece` is that text
+  InvalidHostCharacter,  // a byte a host may not hold; `piece` is that byte
+  InvalidEscape,         // a malformed or refused escape; `piece` is the escape
+  InvalidUserInfo,       // a byte user information may not hold
+};
 
-// The offset of the colon that ends the scheme `text` begins with: a letter, then letters, digits
-// and + - . up to a colon. npos when the text begins with no scheme.
-std::size_t schemeColon(std::string_view text);
+// A refused input: the kind, the part of the input the fault lies in (all of it up to the first
+// "#", or all of it for a fault in the fragment), and the piece of input the kind names. Both are
+// views into the input handed to parseUrl.
+struct ParseError {
+  FaultKind kind = FaultKind::ControlCharacter;
+  std::string_view part;
+  std::string_view piece{};  // empty for the kinds that name no piece
+};
+
+outcome::Result<ParsedUrl, ParseError> parseUrl(std::string_view input);
 
 std::string writeUrl(const ParsedUrl& parsed);
 

@@ -49,6 +49,7 @@ void appendPathLike(std::string& out, std::string_view raw, std::string_view dec
 std::size_t worstCaseSize(const ParsedUrl& parsed) {
   std::size_t size = parsed.scheme.size() + 1 + parsed.opaque.size() + 2 + 1 + 1 +
                      parsed.rawQuery.size() + 1 + kEscapeWidth * parsed.host.size() +
+                     parsed.port.size() +
                      std::max(parsed.rawPath.size(), kEscapeWidth * parsed.path.size()) +
                      std::max(parsed.rawFragment.size(), kEscapeWidth * parsed.fragment.size());
   if (parsed.user) {
@@ -65,16 +66,17 @@ std::string writeUrl(const ParsedUrl& parsed) {
   out += parsed.scheme;
   out += ':';
   if (!parsed.opaque.empty()) {
-    // An opaque URL has no place for user information, so the token is left out.
+    // An opaque URL has no place for user information, so none is written.
     out += parsed.opaque;
   } else {
     out += "//";
     if (parsed.user) {
-      // The password is never written: the token alone is the credential.
+      // The password is never written: the user name alone is the credential.
       appendEncoded(out, parsed.user->username, kUserNameSet);
       out += '@';
     }
     appendEncoded(out, parsed.host, kHostSet);
+    out += parsed.port;
     appendPathLike(out, parsed.rawPath, parsed.path, kPathSets);
   }
   if (parsed.forceQuery || !parsed.rawQuery.empty()) {

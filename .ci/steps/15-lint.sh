@@ -20,6 +20,13 @@ fi
 echo "-- clang-format"
 git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run -Werror || failed=1
 
+echo "-- one gate"
+# Only the gate in text/ hides secrets; the URL library and the front end report what they saw.
+if git grep -n -e xxxxx -- url cmdline; then
+  echo "the mask belongs to text/gate alone" >&2
+  failed=1
+fi
+
 echo "-- shellcheck"
 scripts=()
 sourced=()  # files a POSIX shell sources: they carry no first line to name their shell

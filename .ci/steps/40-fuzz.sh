@@ -13,7 +13,7 @@ build="${TOKENSTAMP_FUZZ_BUILD_DIR:-build/fuzz}"
 cmake --preset fuzz -B "$build"
 cmake --build "$build"
 
-for target in insert_token parse_args quote; do
+for target in insert_token parse_args quote secrecy; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   log="$build/$target.log"

@@ -14,6 +14,7 @@
 #include "cmdline/screens.hpp"
 #include "fixture.hpp"
 #include "table.hpp"
+#include "text/gate.hpp"
 #include "text/output.hpp"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_P(RequiredOptions, NamesEveryMissingOption) {
   const outcome::Status status = cmdline::checkRequiredOptions(row.options, parsed);
   ASSERT_EQ(status.has_value(), row.message.has_value());
   if (status) {
-    EXPECT_EQ(status->message, *row.message);
+    EXPECT_EQ(text::render(status->message), *row.message);
     EXPECT_EQ(status->exitStatus, 0);
   }
 }
@@ -227,7 +228,8 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
     status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
   });
   EXPECT_EQ(out, row.out);
-  EXPECT_EQ(status ? std::optional<std::string>(status->message) : std::nullopt, row.error);
+  EXPECT_EQ(status ? std::optional<std::string>(text::render(status->message)) : std::nullopt,
+            row.error);
   EXPECT_EQ(seen, row.seen);
 }
 
@@ -274,7 +276,7 @@ TEST(ExitStatus, OrdinaryResultsPassUnchanged) {
   EXPECT_FALSE(cmdline::applyExitStatus(std::nullopt).has_value());
   const outcome::Status passed = cmdline::applyExitStatus(outcome::Error{.message = "plain"});
   ASSERT_TRUE(passed.has_value());
-  EXPECT_EQ(passed->message, "plain");
+  EXPECT_EQ(text::render(passed->message), "plain");
 }
 
 }  // namespace

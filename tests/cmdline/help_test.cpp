@@ -12,6 +12,7 @@
 #include "cmdline/screens.hpp"
 #include "fixture.hpp"
 #include "table.hpp"
+#include "text/gate.hpp"
 #include "text/output.hpp"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_P(HelpAction, PicksTheScreenOfTheFirstPositionalArgument) {
       EXPECT_FALSE(status.has_value());
     } else {
       ASSERT_TRUE(status.has_value());
-      EXPECT_EQ(status->message, row.error);
+      EXPECT_EQ(text::render(status->message), row.error);
       EXPECT_EQ(status->exitStatus, 3);
     }
   }

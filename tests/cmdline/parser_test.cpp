@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "table.hpp"
+#include "text/gate.hpp"
 
 namespace {
 
@@ -144,11 +145,11 @@ TEST_P(Parse, FollowsTheArgumentRules) {
       cmdline::parseArguments(appOptions(), row.args);
   if (!row.error.empty()) {
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message, row.error);
+    EXPECT_EQ(text::render(result.error().message), row.error);
     EXPECT_EQ(result.error().exitStatus, 0);
     return;
   }
-  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_TRUE(result.ok()) << text::render(result.error().message);
   const cmdline::ParseResult& parsed = result.value();
   ASSERT_EQ(parsed.states.size(), 3U);
 

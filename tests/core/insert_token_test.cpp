@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "table.hpp"
+#include "text/gate.hpp"
 #include "tokenstamp.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ struct Row {
 };
 
 std::string outcome(const outcome::Result<std::string>& result) {
-  return result.ok() ? result.value() : result.error().message;
+  return result.ok() ? result.value() : text::render(result.error().message);
 }
 
 const Row kAccepted[] = {
@@ -35,6 +36,10 @@ const Row kAccepted[] = {
     {"empty port after the host", "t", "https://h:/", "https://t@h:/"},
     {"IP literal", "t", "https://[::1]/r", "https://t@[::1]/r"},
     {"IP literal with a port", "t", "https://[::1]:8443/r", "https://t@[::1]:8443/r"},
+    {"IP literal with a zone and a port", "t", "https://[fe80::1%25eth0]:443/r",
+     "https://t@[fe80::1%25eth0]:443/r"},
+    {"what brackets hold is not checked", "t", "https://[nothing-checked]",
+     "https://t@[nothing-checked]"},
 };
 
 const Row kRefused[] = {
@@ -67,6 +72,13 @@ const Row kRefused[] = {
     {"port without a host", "t", "https://:443/r", kNoHost},
     {"user information without a host", "t", "https://u:p@/r", kNoHost},
     {"empty IP literal", "t", "https://[]/r", kNoHost},
+    {"two colons and no name", "t", "https://::/r", kNoHost},
+    {"address that wants brackets", "t", "https://::1/r", kNoHost},
+    {"two ports and no name", "t", "https://:443:443/r", kNoHost},
+    {"name followed by two ports", "t", "https://h:1:2/", kNoHost},
+    {"user information before two colons", "t", "https://u:p@::/r", kNoHost},
+    {"closing bracket first in an IP literal", "t", "https://[]]/r", kNoHost},
+    {"zone without an address", "t", "https://[%25eth0]:443/r", kNoHost},
     {"scheme error comes before the host check", "t", "ftp:x", kSchemeError},
     {"parse error comes before the host check", "t", "https://:x/",
      R"(parse "https://:x/": invalid port ":x" after host)"},

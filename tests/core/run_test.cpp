@@ -16,6 +16,7 @@
 #include "cmdline/capture.hpp"
 #include "cmdline/parser.hpp"
 #include "table.hpp"
+#include "text/gate.hpp"
 #include "tokenstamp.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ class Level {
   explicit Level(std::vector<std::string_view> args) : args_(std::move(args)) {
     outcome::Result<cmdline::ParseResult> parsed = cmdline::parseArguments(app_.options, args_);
     if (!parsed.ok()) {
-      throw std::runtime_error(parsed.error().message);
+      throw std::runtime_error(text::render(parsed.error().message));
     }
     ctx_.root = &app_;
     ctx_.command = &app_;
@@ -106,7 +107,7 @@ TEST_P(Run, PrintsTheLineOrReturnsWhyNot) {
   EXPECT_EQ(got.out, row.out);
   ASSERT_EQ(got.status.has_value(), row.error.has_value());
   if (row.error) {
-    EXPECT_EQ(got.status->message, row.error->message);
+    EXPECT_EQ(text::render(got.status->message), text::render(row.error->message));
     EXPECT_EQ(got.status->exitStatus, row.error->exitStatus);
   }
 }
@@ -126,7 +127,7 @@ TEST(RunOutput, FailedWriteIsAnErrorThatHidesTheLine) {
   ::close(saved);
 
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(status->message,
+  EXPECT_EQ(text::render(status->message),
             "cannot write the URL to standard output: " + std::string(std::strerror(ENOSPC)));
   EXPECT_FALSE(status->exitCoded());
 }

@@ -18,9 +18,9 @@ struct Row {
 
 // Parses `input`, puts `token` in as the only credential and writes the URL back.
 std::string rewrite(std::string_view token, std::string_view input) {
-  outcome::Result<url::ParsedUrl> parsed = url::parseUrl(input);
+  outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl(input);
   if (!parsed.ok()) {
-    return "unexpected error: " + parsed.error().message;
+    return "unexpected parse error";
   }
   parsed.value().user = url::UserInfo{.username = token};
   return url::writeUrl(parsed.value());
@@ -189,13 +189,14 @@ TEST_P(ByteSets, KeepLettersDigitsAndTheListedBytesOnly) {
 INSTANTIATE_TEST_SUITE_P(Rows, ByteSets, testing::ValuesIn(kSetRows), table::RowName{});
 
 TEST(WriteUrlUserInfo, NeverWritesAPassword) {
-  const outcome::Result<url::ParsedUrl> parsed = url::parseUrl("https://u:p@h/");
+  const outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl("https://u:p@h/");
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(url::writeUrl(parsed.value()), "https://u@h/");
 }
 
 TEST(WriteUrlUserInfo, WritesNoneWhereThereIsNone) {
-  const outcome::Result<url::ParsedUrl> parsed = url::parseUrl("https://h:8443/p?q#f");
+  const outcome::Result<url::ParsedUrl, url::ParseError> parsed =
+      url::parseUrl("https://h:8443/p?q#f");
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(url::writeUrl(parsed.value()), "https://h:8443/p?q#f");
 }

@@ -1,0 +1,139 @@
+#include "text/gate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table.hpp"
+
+namespace {
+
+constexpr std::size_t kRest = std::string_view::npos;
+
+// One piece of input in a message, taken from `source` at `from` for `length` bytes.
+struct Row {
+  const char* name;
+  std::string_view source;
+  std::size_t from;
+  std::size_t length;
+  std::string_view expected;
+  text::Form form = text::Form::Raw;
+  text::Cover cover = text::Cover::Runs;
+  std::string_view secret = {};
+};
+
+std::string shown(const Row& row) {
+  const std::string_view piece = row.source.substr(row.from, row.length);
+  return text::render(
+      text::Message({text::input(piece, row.source, row.form, row.cover)}, row.secret));
+}
+
+const Row kZone[] = {
+    {"starts after a scheme and two slashes", "https://u:pw@h/r", 0, kRest, "https://xxxxx@h/r"},
+    {"scheme with digits, plus, hyphen and dot", "g1+a-b.c://u:pw@h", 0, kRest,
+     "g1+a-b.c://xxxxx@h"},
+    {"starts after two leading slashes", "//u:pw@h", 0, kRest, "//xxxxx@h"},
+    {"starts at the first byte after a scheme and one slash", "https:/u:pw@h", 0, kRest, "xxxxx@h"},
+    {"starts at the first byte of an echoed argument", "--clone-url https://u:pw@h/r", 2, kRest,
+     "xxxxx@h/r"},
+    {"starts at the first byte when the scheme begins with a digit", "1https://u@h", 0, kRest,
+     "xxxxx@h"},
+    {"starts at the first byte after a leading blank", " https://u@h", 0, kRest, "xxxxx@h"},
+    {"two slashes inside the credential start nothing", "https:/u:p//w@h", 0, kRest, "xxxxx@h"},
+    {"ends at the last commercial at", "https://a@b@h", 0, kRest, "https://xxxxx@h"},
+    {"ends at an encoded commercial at", "https://u:pw%40h/r", 0, kRest, "https://xxxxx%40h/r"},
+    {"ends at the later of the two", "https://u%40p@q%40h", 0, kRest, "https://xxxxx%40h"},
+    {"no commercial at, no zone", "https://u:pw/r", 0, kRest, "https://u:pw/r"},
+    {"empty zone right after the slashes", "https://@h", 0, kRest, "https://@h"},
+    {"cut by the end of the quoted part", "https://u:pw#x@h", 0, 12, "https://xxxxx"},
+    {"quoted part that begins past the zone", "https://u:pw@h/r", 13, kRest, "h/r"},
+    {"quoted form around the mask", "https://u:pw@h\n", 0, kRest, "\"https://xxxxx@h\\n\"",
+     text::Form::Quoted},
+    {"detail inside the zone", "https://u:p%zz@h", 11, 3, "\"xxxxx\"", text::Form::Quoted,
+     text::Cover::Whole},
+    {"detail outside the zone", "https://u:p@h/%zz", 14, 3, "\"%zz\"", text::Form::Quoted,
+     text::Cover::Whole},
+    {"detail outside the zone whose text the zone holds", "https://u:%zz@h/%zz", 16, 3, "\"xxxxx\"",
+     text::Form::Quoted, text::Cover::Whole},
+    {"detail that overlaps the zone's end", "https://u:p@h", 10, 3, "xxxxx", text::Form::Raw,
+     text::Cover::Whole},
+};
+
+const Row kSecret[] = {
+    {"raw", "https://h/?t=abcd", 0, kRest, "https://h/?t=xxxxx", text::Form::Raw, text::Cover::Runs,
+     "abcd"},
+    {"encoded with upper-case digits", "https://h/%41%42cd", 0, kRest, "https://h/xxxxx",
+     text::Form::Raw, text::Cover::Runs, "ABcd"},
+    {"encoded with lower-case digits", "https://h/%2fb%2Fc", 0, kRest, "https://h/xxxxx",
+     text::Form::Raw, text::Cover::Runs, "/b/c"},
+    {"percent sign spelt raw or as %25", "x%25%x", 0, kRest, "xxxxx", text::Form::Raw,
+     text::Cover::Runs, "x%%x"},
+    {"three bytes are no secret", "https://h/?t=abc", 0, kRest, "https://h/?t=abc", text::Form::Raw,
+     text::Cover::Runs, "abc"},
+    {"a prefix of the secret is not its place", "https://h/?t=abc", 0, kRest, "https://h/?t=abc",
+     text::Form::Raw, text::Cover::Runs, "abcd"},
+    {"detail that overlaps a place", "h:abcd:x", 6, 2, "xxxxx", text::Form::Raw, text::Cover::Whole,
+     "cd:x"},
+    {"detail beside a place", "h:abcd:x", 6, 2, ":x", text::Form::Raw, text::Cover::Whole, "abcd"},
+    {"place and zone as two runs", "https://u@h/abcd", 0, kRest, "https://xxxxx@h/xxxxx",
+     text::Form::Raw, text::Cover::Runs, "abcd"},
+};
+
+class Gate : public testing::TestWithParam<Row> {};
+
+TEST_P(Gate, HidesWhatMayBeSecret) {
+  EXPECT_EQ(shown(GetParam()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zone, Gate, testing::ValuesIn(kZone), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Secret, Gate, testing::ValuesIn(kSecret), table::RowName{});
+
+TEST(GateWords, NeverHidesTheProgramsOwnWords) {
+  const std::string_view source = "--x=https://u:pw@h";
+  const text::Message message(
+      {text::words("https://u:pw@h abcd "), text::words("q\n", text::Form::Quoted),
+       text::input(source.substr(4), source)},
+      "abcd");
+  EXPECT_EQ(text::render(message), "https://u:pw@h abcd \"q\\n\"xxxxx@h");
+}
+
+struct PlacesRow {
+  const char* name;
+  std::string_view source;
+  std::string_view secret;
+  std::vector<text::Span> places;
+};
+
+const PlacesRow kPlaces[] = {
+    {"every place in order", "abcd-abcd", "abcd", {{0, 4}, {5, 9}}},
+    {"overlapping places", "aaaaa", "aaaa", {{0, 4}, {1, 5}}},
+    {"escape and raw byte mixed", "a%62cd", "abcd", {{0, 6}}},
+    {"escape cut short is no spelling", "abc%6", "abcd", {}},
+    {"the longer of two spellings", "%25252", "%252", {{0, 6}}},
+    {"secret of three bytes", "abcabc", "abc", {}},
+};
+
+class SecretPlaces : public testing::TestWithParam<PlacesRow> {};
+
+TEST_P(SecretPlaces, FindsEverySpelling) {
+  EXPECT_EQ(text::secretPlaces(GetParam().source, GetParam().secret), GetParam().places);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SecretPlaces, testing::ValuesIn(kPlaces), table::RowName{});
+
+// A long secret over an input that nearly spells it at every byte would cost a step per byte of
+// both for every start; the search gives up early and hides the whole input rather than none of it.
+TEST(SecretPlacesBound, HidesTheWholeInputRatherThanSearchOnAndOn) {
+  const std::string source(100000, 'a');
+  const std::string secret(50000, 'a');
+  EXPECT_EQ(text::secretPlaces(source, secret),
+            (std::vector<text::Span>{{.begin = 0, .end = source.size()}}));
+  const std::string shown = text::render(
+      text::Message({text::input(std::string_view(source).substr(10), source)}, secret));
+  EXPECT_EQ(shown, "xxxxx");
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "text/gate.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/quote.hpp"
+
+namespace text {
+namespace {
+
+using Flags = std::array<bool, 256>;
+
+constexpr Flags byteSet(std::string_view members) {
+  Flags flags{};
+  for (const char c : members) {
+    flags[static_cast<unsigned char>(c)] = true;
+  }
+  return flags;
+}
+
+constexpr std::string_view kLetterBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr Flags kSchemeStart = byteSet(kLetterBytes);
+constexpr Flags kSchemeChars =
+    byteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
+
+constexpr bool in(const Flags& set, char c) {
+  return set[static_cast<unsigned char>(c)];
+}
+
+// The value of a hexadecimal digit in either case, or -1 for any other byte.
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// Where the zone starts: after a leading "scheme://", after a leading "//", or at the first byte.
+std::size_t zoneStart(std::string_view source) {
+  if (source.starts_with("//")) {
+    return 2;
+  }
+  if (source.empty() || !in(kSchemeStart, source.front())) {
+    return 0;
+  }
+  std::size_t i = 1;
+  while (i < source.size() && in(kSchemeChars, source[i])) {
+    ++i;
+  }
+  return source.substr(i).starts_with("://") ? i + 3 : 0;
+}
+
+// Adds to `next` the end of each spelling of `byte` that starts at `at`: the byte as it is, and an
+// escape of it.
+void stepSpelling(std::string_view source, std::size_t at, char byte,
+                  std::vector<std::size_t>& next) {
+  if (at < source.size() && source[at] == byte) {
+    next.push_back(at + 1);
+  }
+  if (at + 2 < source.size() && source[at] == '%') {
+    const int high = hexDigit(source[at + 1]);
+    const int low = hexDigit(source[at + 2]);
+    if (high >= 0 && low >= 0 && static_cast<char>(high * 16 + low) == byte) {
+      next.push_back(at + 3);
+    }
+  }
+}
+
+// The ways of spelling still open, kept from one start to the next so that the search allocates
+// once, and how many steps the search may still take.
+struct Search {
+  std::vector<std::size_t> open;
+  std::vector<std::size_t> next;
+  std::size_t stepsLeft = 0;
+};
+
+// The end of the longest spelling of `secret` that starts at `start`, `start` when none does, or
+// nothing once the search has used up its steps. A byte may be spelt either way at every step ("%"
+// as it is or as "%25"), so every way still open is followed; there are few, since a way that
+// fails one byte ends there.
+std::optional<std::size_t> spellingEnd(std::string_view source, std::size_t start,
+                                       std::string_view secret, Search& search) {
+  search.open.assign(1, start);
+  for (const char byte : secret) {
+    if (search.stepsLeft < search.open.size()) {
+      return std::nullopt;
+    }
+    search.stepsLeft -= search.open.size();
+    search.next.clear();
+    for (const std::size_t at : search.open) {
+      stepSpelling(source, at, byte, search.next);
+    }
+    std::ranges::sort(search.next);
+    search.next.erase(std::unique(search.next.begin(), search.next.end()), search.next.end());
+    if (search.next.empty()) {
+      return start;
+    }
+    std::swap(search.open, search.next);
+  }
+  return search.open.back();
+}
+
+bool overlaps(Span span, std::size_t begin, std::size_t end) {
+  return span.begin < end && begin < span.end;
+}
+
+// The stretches of `source` that the gate hides: its credential zone and the places of `secret`.
+std::vector<Span> hiddenSpans(std::string_view source, std::string_view secret) {
+  std::vector<Span> spans = secretPlaces(source, secret);
+  const Span zone = credentialZone(source);
+  if (zone.begin < zone.end) {
+    spans.push_back(zone);
+  }
+  return spans;
+}
+
+// The piece as shown: each run of hidden bytes inside it replaced by one mask.
+std::string maskRuns(std::string_view piece, std::size_t offset, const std::vector<Span>& spans) {
+  std::vector<bool> hidden(piece.size(), false);
+  for (const Span span : spans) {
+    const std::size_t from = std::max(span.begin, offset);
+    const std::size_t to = std::min(span.end, offset + piece.size());
+    for (std::size_t i = from; i < to; ++i) {
+      hidden[i - offset] = true;
+    }
+  }
+  std::string shown;
+  shown.reserve(piece.size());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (!hidden[i]) {
+      shown.push_back(piece[i]);
+    } else if (i == 0 || !hidden[i - 1]) {
+      shown.append(kMask);
+    }
+  }
+  return shown;
+}
+
+// A detail is hidden whole when it touches a hidden byte, and also when its text occurs in the
+// credential zone, wherever the parser took it from: the same bytes would give that part of the
+// credential away all the same.
+bool hidesWhole(std::string_view piece, std::string_view source, std::size_t offset,
+                const std::vector<Span>& spans) {
+  if (piece.empty()) {
+    return false;
+  }
+  const bool touches = std::ranges::any_of(
+      spans, [&](Span span) { return overlaps(span, offset, offset + piece.size()); });
+  if (touches) {
+    return true;
+  }
+  const Span zone = credentialZone(source);
+  return source.substr(zone.begin, zone.end - zone.begin).find(piece) != std::string_view::npos;
+}
+
+void appendShown(std::string& out, std::string_view shown, Form form) {
+  if (form == Form::Quoted) {
+    appendQuoted(out, shown);
+  } else {
+    out.append(shown);
+  }
+}
+
+// The hidden stretches of the source last looked at: the parts of one message mostly share one.
+struct Hidden {
+  std::string_view source;
+  std::vector<Span> spans;
+  bool known = false;
+};
+
+void appendInput(std::string& out, const Part& part, std::string_view secret, Hidden& hidden) {
+  // A piece always views its source: both are taken from the same argument or clone URL.
+  assert(part.piece.data() >= part.source.data() &&
+         part.piece.data() + part.piece.size() <= part.source.data() + part.source.size());
+  const auto offset = static_cast<std::size_t>(part.piece.data() - part.source.data());
+  if (!hidden.known || hidden.source.data() != part.source.data() ||
+      hidden.source.size() != part.source.size()) {
+    hidden =
+        Hidden{.source = part.source, .spans = hiddenSpans(part.source, secret), .known = true};
+  }
+  const std::vector<Span>& spans = hidden.spans;
+  if (part.cover == Cover::Whole) {
+    appendShown(out, hidesWhole(part.piece, part.source, offset, spans) ? kMask : part.piece,
+                part.form);
+    return;
+  }
+  appendShown(out, maskRuns(part.piece, offset, spans), part.form);
+}
+
+}  // namespace
+
+Part words(std::string_view own, Form form) {
+  return Part{.words = std::string(own), .form = form};
+}
+
+Part input(std::string_view piece, std::string_view source, Form form, Cover cover) {
+  return Part{.piece = piece, .source = source, .input = true, .form = form, .cover = cover};
+}
+
+Message::Message(std::string_view own) : parts{words(own)} {}
+
+Message::Message(std::vector<Part> shown, std::string_view token)
+    : parts(std::move(shown)), secret(token) {}
+
+Span credentialZone(std::string_view source) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::size_t at = source.rfind('@');
+  const std::size_t encoded = source.rfind("%40");
+  if (at == kNone && encoded == kNone) {
+    return {};
+  }
+  const std::size_t end = at == kNone ? encoded : (encoded == kNone ? at : std::max(at, encoded));
+  const std::size_t begin = zoneStart(source);
+  return begin < end ? Span{.begin = begin, .end = end} : Span{};
+}
+
+std::vector<Span> secretPlaces(std::string_view source, std::string_view secret) {
+  constexpr std::size_t kShortest = 4;
+  // A long secret over a long, repetitive input would take a step per byte of each for every
+  // start; past this many steps the whole input is hidden instead, which gives nothing away.
+  constexpr std::size_t kSteps = std::size_t{1} << 20U;
+  std::vector<Span> places;
+  if (secret.size() < kShortest) {
+    return places;
+  }
+  Search search{.open = {}, .next = {}, .stepsLeft = kSteps};
+  for (std::size_t start = 0; start < source.size(); ++start) {
+    if (source[start] != secret.front() && source[start] != '%') {
+      continue;
+    }
+    const std::optional<std::size_t> end = spellingEnd(source, start, secret, search);
+    if (!end) {
+      return {Span{.begin = 0, .end = source.size()}};
+    }
+    if (*end > start) {
+      places.push_back({.begin = start, .end = *end});
+    }
+  }
+  return places;
+}
+
+std::string render(const Message& message) {
+  std::string out;
+  Hidden hidden;
+  for (const Part& part : message.parts) {
+    if (part.input) {
+      appendInput(out, part, message.secret, hidden);
+    } else {
+      appendShown(out, part.words, part.form);
+    }
+  }
+  return out;
+}
+
+}  // namespace text
