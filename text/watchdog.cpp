@@ -43,7 +43,8 @@ void onWatchdog(int /*signal*/) {
 
 bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
   fallbackLine = &fallback;
-  const stack_t altStack{.ss_sp = handlerStack.data(), .ss_flags = 0, .ss_size = handlerStack.size()};
+  const stack_t altStack{
+      .ss_sp = handlerStack.data(), .ss_flags = 0, .ss_size = handlerStack.size()};
   if (::sigaltstack(&altStack, nullptr) != 0) {
     return false;
   }
@@ -66,10 +67,9 @@ bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
   sigemptyset(&own);
   sigaddset(&own, signal);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  const itimerspec once{
-      .it_interval = {},
-      .it_value = {.tv_sec = seconds.count(),
-                   .tv_nsec = std::chrono::nanoseconds(wait - seconds).count()}};
+  const itimerspec once{.it_interval = {},
+                        .it_value = {.tv_sec = seconds.count(),
+                                     .tv_nsec = std::chrono::nanoseconds(wait - seconds).count()}};
   if (::sigprocmask(SIG_UNBLOCK, &own, nullptr) != 0 ||
       ::timer_settime(watchdogTimer, 0, &once, nullptr) != 0) {
     ::timer_delete(watchdogTimer);

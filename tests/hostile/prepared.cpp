@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,9 @@ struct ChildPlan {
     if (::setrlimit(limit.resource, &value) != 0) {
       giveUp(reportEnd, "setrlimit");
     }
+  }
+  if (prepared.fixedLayout && ::personality(ADDR_NO_RANDOMIZE) < 0) {
+    giveUp(reportEnd, "personality");
   }
   ::execve(plan.program, plan.argv, plan.envp);
   giveUp(reportEnd, "execve");

@@ -33,6 +33,7 @@ struct Prepared {
   std::vector<Limit> limits{};
   std::vector<int> ignoredSignals{};  // every other signal is at its default action
   std::vector<int> blockedSignals{};  // exactly these are blocked
+  bool fixedLayout = false;  // no randomised addresses: the stack starts at the same place each run
 };
 
 struct PreparedEnd {
@@ -54,12 +55,12 @@ bool mayMount();
 }  // namespace hostile
 
 // Skips the test unless this process may set up a mount namespace; under CI it fails instead.
-#define TOKENSTAMP_NEED_MOUNTS(what)                                                     \
-  do {                                                                                   \
-    if (!::hostile::mayMount()) {                                                        \
-      if (::needs::underCi()) {                                                          \
-        FAIL() << (what) << " needs root, for a mount namespace of its own, under CI";  \
-      }                                                                                  \
+#define TOKENSTAMP_NEED_MOUNTS(what)                                                      \
+  do {                                                                                    \
+    if (!::hostile::mayMount()) {                                                         \
+      if (::needs::underCi()) {                                                           \
+        FAIL() << (what) << " needs root, for a mount namespace of its own, under CI";    \
+      }                                                                                   \
       GTEST_SKIP() << (what) << " needs root: a mount namespace of its own (unshare -m)"; \
-    }                                                                                    \
+    }                                                                                     \
   } while (false)

@@ -2,8 +2,8 @@
 // a short wait when it does not (a FIFO, a pipe, a file that blocks, a file being swapped), and in
 // every case the line on standard error well within 5 s with status 1.
 #include <fcntl.h>
-#include <stdio.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
-#include <stop_token>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,8 +58,8 @@ enum class Start {
 struct Row {
   const char* name;
   std::vector<File> files;
-  std::optional<std::string> tz;  // "DIR" stands for the row's directory
-  bool tzdir;                     // TZDIR names the row's directory
+  std::optional<std::string> tz;       // "DIR" stands for the row's directory
+  bool tzdir;                          // TZDIR names the row's directory
   std::vector<hostile::Bind> binds{};  // source "DIR/..." put in place of an absolute target
   Start start = Start::Plain;
   int offsetHours = 0;  // of the time the line must carry, from UTC
@@ -166,9 +166,17 @@ const Row kRows[] = {
      {},
      Start::Plain,
      9},
-    {"zone file under a write lease", {{"zone", Kind::EastNine}}, "DIR/zone", false, {},
+    {"zone file under a write lease",
+     {{"zone", Kind::EastNine}},
+     "DIR/zone",
+     false,
+     {},
      Start::Leased},
-    {"trace pipe, a regular file that blocks", {}, "/sys/kernel/tracing/trace_pipe", false, {},
+    {"trace pipe, a regular file that blocks",
+     {},
+     "/sys/kernel/tracing/trace_pipe",
+     false,
+     {},
      Start::TracePipe},
     {"watchdog signal blocked and ignored by the parent",
      {{"zone", Kind::Fifo}},
@@ -176,12 +184,7 @@ const Row kRows[] = {
      false,
      {},
      Start::SignalsBarred},
-    {"no timer to be had, though the zone would answer",
-     {},
-     "XYZ-9",
-     false,
-     {},
-     Start::NoTimers},
+    {"no timer to be had, though the zone would answer", {}, "XYZ-9", false, {}, Start::NoTimers},
     {"TZ unset, system zone without rules, FIFO of rules in place of the system's",
      {{"zone", Kind::EasternBare}, {"posixrules", Kind::Fifo}},
      std::nullopt,
