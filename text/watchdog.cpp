@@ -31,9 +31,10 @@ int watchdogSignal() {
 }
 
 // The zone data has not answered in time: the C library may wait for ever in a read of a FIFO or
-// a file that blocks, and the lookup it is in cannot be returned to. So the process ends here, the
-// one ending besides main's and the allocation-failure handler's, with the line already formatted
-// in UTC, through calls that are safe in a signal handler.
+// of a file that blocks, and the lookup it is in can be neither cancelled nor returned to. Ending
+// the process here, from the handler rather than through main, is the only way to keep the promise
+// of a line within the wait; the line was formatted in UTC beforehand, and writing it and ending
+// take only calls that are safe in a signal handler.
 void onWatchdog(int /*signal*/) {
   writeAll(kStderr, fallbackLine->pieces());
   ::_exit(1);
