@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 
 #include "text/output.hpp"
 
@@ -37,7 +38,7 @@ int watchdogSignal() {
 // take only calls that are safe in a signal handler.
 void onWatchdog(int /*signal*/) {
   writeAll(kStderr, fallbackLine->pieces());
-  ::_exit(1);
+  std::_Exit(1);
 }
 
 }  // namespace
