@@ -278,6 +278,9 @@ TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
                     "release build runs this row";
   }
 #endif
+  if (row.kind == Kind::NonBlockingPipeNoFiles && e2e::underEmulation()) {
+    GTEST_SKIP() << "the emulator opens the binary, which no descriptor is left for";
+  }
   const std::string dir = hostile::makeTempDir();
   Sink sink = makeSink(row.kind, dir);
   if (row.kind != Kind::Closed) {
