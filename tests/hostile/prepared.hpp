@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "needs.hpp"
+
 namespace hostile {
 
 // Where the started process sees the kernel's trace file system when it asks for it.
