@@ -44,6 +44,10 @@ TEST(StackLimit, ErrorNeedsNoMoreStackThanSuccess) {
 #ifdef TOKENSTAMP_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer's own stack needs exceed every limit stepped here";
 #endif
+#ifdef TOKENSTAMP_COVERAGE_BUILD
+  GTEST_SKIP() << "the coverage runtime writes its profile on an error's way out, from deeper in "
+                  "the stack than a success's exit";
+#endif
   if (e2e::underEmulation()) {
     GTEST_SKIP() << "the emulator runs on the limited stack too";
   }
