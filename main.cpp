@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <new>
 #include <string_view>
@@ -37,6 +38,9 @@ outcome::Status runProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under a file-size limit a write past it would otherwise end the process by SIGXFSZ, silently
+  // and with part of the URL written; ignored, the write fails with EFBIG and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Any allocation that fails ends the process here, before an exception would be thrown: under a
   // tight limit the exception itself may find no memory, and the process would abort instead.
   // The words are the program's own, so the gate would pass them unchanged; rendering them would

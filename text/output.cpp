@@ -12,11 +12,16 @@
 namespace text {
 namespace {
 
-// Blocks until `fd` can take more output. A poll that fails leaves the fault to the next write.
-void awaitWritable(int fd) {
+// Blocks until `fd` can take more output: 0, or the errno of a wait that failed. POLLERR or POLLHUP
+// in the answer also ends the wait; the next write then reports the fault itself.
+int awaitWritable(int fd, const WriteCalls& calls) {
   pollfd watched{.fd = fd, .events = POLLOUT, .revents = 0};
-  while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+  while (calls.poll(&watched, 1, -1) < 0) {
+    if (errno != EINTR) {
+      return errno;
+    }
   }
+  return 0;
 }
 
 }  // namespace
@@ -25,7 +30,7 @@ int writeAll(int fd, std::string_view bytes) {
   return writeAll(fd, std::span<const std::string_view>(&bytes, 1));
 }
 
-int writeAll(int fd, std::span<const std::string_view> pieces) {
+int writeAll(int fd, std::span<const std::string_view> pieces, const WriteCalls& calls) {
   assert(pieces.size() <= kMaxPieces);
   std::array<iovec, kMaxPieces> left{};
   std::size_t count = 0;
@@ -36,13 +41,15 @@ int writeAll(int fd, std::span<const std::string_view> pieces) {
   }
   std::size_t first = 0;
   while (first < count) {
-    const ssize_t written = ::writev(fd, &left[first], static_cast<int>(count - first));
+    const ssize_t written = calls.writev(fd, &left[first], static_cast<int>(count - first));
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
       if (errno == EAGAIN) {
-        awaitWritable(fd);
+        if (const int failure = awaitWritable(fd, calls); failure != 0) {
+          return failure;
+        }
         continue;
       }
       return errno;

@@ -106,5 +106,11 @@ check 1 T=tok -- --clone-url ssh://git@h/r --token-env T
 check 1 T=tok -- --clone-url https:///r --token-env T
 check 1 T=tok -- --clone-url https:h/r --token-env T
 
+# Zone data that never answers: the watchdog's timer ends the process with the line in UTC.
+zone_dir=$(mktemp -d)
+trap 'rm -rf "$zone_dir"' EXIT
+mkfifo "$zone_dir/zone"
+check 1 T=tok "TZ=$zone_dir/zone" -- --clone-url ssh://h/r --token-env T
+
 echo "valgrind: $count runs, $failures failed"
 ((failures == 0))

@@ -1,6 +1,7 @@
 // Standard output as CI runners and shells hand it over: full, closed, read-only, non-blocking,
-// timed, datagram, dead, size-limited, slow. Status 0 must mean that the reader got exactly the
-// line; anything less is status 1 with one dated line naming the fault, and never the token.
+// timed, datagram, dead, size-limited, slow, unwaitable. Status 0 must mean that the reader got
+// exactly the line; anything less is status 1 with one dated line naming the fault, and never the
+// token.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -17,9 +18,11 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/spawn.hpp"
 #include "hostile/launch.hpp"
+#include "hostile/prepared.hpp"
 #include "table.hpp"
 
 namespace {
@@ -48,6 +51,8 @@ enum class Kind {
   DatagramSocket,
   DeadPipe,
   FileSizeLimit,
+  FileSizeLimitSignalDefault,  // SIGXFSZ at its default action, as a shell leaves it
+  NonBlockingPipeNoFiles,      // full, with no descriptor allowed, so that the wait itself fails
   SlowPipe,
   Pty,
   Fifo,
@@ -90,6 +95,10 @@ const Row kRows[] = {
      {.status = 128 + SIGPIPE, .errorNumber = 0}},
     {"file size limit of 1 KiB with SIGXFSZ ignored", Kind::FileSizeLimit,
      hostile::Sigpipe::Default, failsWith(EFBIG)},
+    {"file size limit of 1 KiB with SIGXFSZ at its default", Kind::FileSizeLimitSignalDefault,
+     hostile::Sigpipe::Default, failsWith(EFBIG)},
+    {"full non-blocking pipe, no descriptor allowed", Kind::NonBlockingPipeNoFiles,
+     hostile::Sigpipe::Default, failsWith(EINVAL)},
     {"slow blocking pipe", Kind::SlowPipe, hostile::Sigpipe::Default, kDelivered},
     {"pty", Kind::Pty, hostile::Sigpipe::Default, kDelivered},
     {"fifo", Kind::Fifo, hostile::Sigpipe::Default, kDelivered},
@@ -156,12 +165,14 @@ Sink makeSink(Kind kind, const std::string& dir) {
       break;
     case Kind::ReadOnlyFile:
     case Kind::FileSizeLimit:
+    case Kind::FileSizeLimitSignalDefault:
       sink.file = dir + "/out";
       ::close(::open(sink.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
       sink.childEnd =
           ::open(sink.file.c_str(), (kind == Kind::ReadOnlyFile ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
       break;
     case Kind::NonBlockingPipe:
+    case Kind::NonBlockingPipeNoFiles:
     case Kind::DeadPipe:
     case Kind::SlowPipe:
       EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
@@ -209,6 +220,7 @@ Sink makeSink(Kind kind, const std::string& dir) {
   }
   switch (kind) {
     case Kind::NonBlockingPipe:
+    case Kind::NonBlockingPipeNoFiles:
     case Kind::NonBlockingSocket:
       setFlag(sink.childEnd, O_NONBLOCK);
       sink.delay = milliseconds(300);
@@ -236,15 +248,39 @@ Sink makeSink(Kind kind, const std::string& dir) {
   return sink;
 }
 
+// The outcome of a row whose conditions the hostile launcher does not set up: signals at their
+// defaults and the row's resource limit.
+hostile::Ended runPrepared(const Row& row, int stdoutFd, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env) {
+  hostile::Prepared prepared{.args = args, .env = env, .stdoutFd = stdoutFd};
+  if (row.kind == Kind::FileSizeLimitSignalDefault) {
+    prepared.limits.push_back({RLIMIT_FSIZE, 1024});
+  } else {
+    prepared.limits.push_back({RLIMIT_NOFILE, 0});
+  }
+  const hostile::PreparedEnd ended = hostile::runPrepared(prepared, milliseconds(20000));
+  EXPECT_EQ(ended.fault, "");
+  return {.err = ended.err, .status = ended.status, .timedOut = ended.timedOut};
+}
+
 class Sinks : public testing::TestWithParam<Row> {};
 
 TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
   const Row& row = GetParam();
 #ifdef TOKENSTAMP_COVERAGE_BUILD
-  if (row.kind == Kind::FileSizeLimit) {
+  if (row.kind == Kind::FileSizeLimit || row.kind == Kind::FileSizeLimitSignalDefault) {
     GTEST_SKIP() << "the coverage runtime's profile, written at exit, exceeds the file size limit";
   }
 #endif
+#ifndef TOKENSTAMP_STATIC_BINARY
+  if (row.kind == Kind::NonBlockingPipeNoFiles) {
+    GTEST_SKIP() << "a dynamically linked binary's loader needs descriptors to start; the static "
+                    "release build runs this row";
+  }
+#endif
+  if (row.kind == Kind::NonBlockingPipeNoFiles && e2e::underEmulation()) {
+    GTEST_SKIP() << "the emulator opens the binary, which no descriptor is left for";
+  }
   const std::string dir = hostile::makeTempDir();
   Sink sink = makeSink(row.kind, dir);
   if (row.kind != Kind::Closed) {
@@ -264,7 +300,10 @@ TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
   if (row.kind == Kind::FileSizeLimit) {
     launch.fileSizeLimit = 1024;
   }
-  const hostile::Ended ended = hostile::runBinary(launch);
+  const bool prepared =
+      row.kind == Kind::FileSizeLimitSignalDefault || row.kind == Kind::NonBlockingPipeNoFiles;
+  const hostile::Ended ended = prepared ? runPrepared(row, sink.childEnd, launch.args, launch.env)
+                                        : hostile::runBinary(launch);
   ::close(sink.childEnd);
   if (reader.joinable()) {
     reader.join();
@@ -292,7 +331,7 @@ TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
                                                 std::string(std::strerror(row.expect.errorNumber))))
         << ended.err;
   }
-  if (row.kind == Kind::FileSizeLimit) {
+  if (row.kind == Kind::FileSizeLimit || row.kind == Kind::FileSizeLimitSignalDefault) {
     EXPECT_EQ(received, expectedLine().substr(0, 1024));
   }
 }

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "table.hpp"
 
@@ -91,61 +90,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, LogLineMessage, testing::ValuesIn(kMessages), tab
 
 namespace {
 
-struct ZoneRow {
+struct UtcRow {
   const char* name;
-  const char* tz;     // null: unset
-  const char* tzdir;  // null: unset
-  std::vector<std::string> expected;
+  std::time_t moment;
+  std::tm expected;  // of the fields the line shows
 };
 
-const std::string kLongName(5000, 'z');
-
-const ZoneRow kZones[] = {
-    {"TZ unset reads the system zone", nullptr, nullptr, {"/etc/localtime"}},
-    {"TZ unset ignores TZDIR", nullptr, "/z", {"/etc/localtime"}},
-    {"empty TZ reads the UTC file",
-     "",
-     nullptr,
-     {"/usr/share/zoneinfo/Universal", "/usr/share/zoneinfo/posixrules"}},
-    {"lone colon reads nothing", ":", nullptr, {}},
-    {"zone name",
-     "Europe/Berlin",
-     nullptr,
-     {"/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo/posixrules"}},
-    {"zone name after a colon",
-     ":Europe/Berlin",
-     nullptr,
-     {"/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo/posixrules"}},
-    {"absolute path", "/srv/zone", nullptr, {"/srv/zone", "/usr/share/zoneinfo/posixrules"}},
-    {"absolute path after a colon",
-     ":/srv/zone",
-     nullptr,
-     {"/srv/zone", "/usr/share/zoneinfo/posixrules"}},
-    {"zone string first tried as a file", "EST5EDT", "/z", {"/z/EST5EDT", "/z/posixrules"}},
-    {"zone string with its dates",
-     "AAA5BBB,M3.2.0,M11.1.0",
-     "/z",
-     {"/z/AAA5BBB,M3.2.0,M11.1.0", "/z/posixrules"}},
-    {"relative TZDIR is used as it is", "Zone", "rel", {"rel/Zone", "rel/posixrules"}},
-    {"empty TZDIR means the usual directory",
-     "Zone",
-     "",
-     {"/usr/share/zoneinfo/Zone", "/usr/share/zoneinfo/posixrules"}},
-    {"name too long to open", kLongName.c_str(), "/z", {"/z/posixrules"}},
+// Each moment is written out in seconds since 1970 and its UTC fields by hand.
+const UtcRow kUtcMoments[] = {
+    {"the epoch", 0, makeTime(1970, 1, 1, 0, 0, 0)},
+    {"an afternoon hour, past noon", 1'766'336'645, makeTime(2025, 12, 21, 17, 4, 5)},
+    {"last second of a day", 1'766'361'599, makeTime(2025, 12, 21, 23, 59, 59)},
+    {"leap day", 951'827'696, makeTime(2000, 2, 29, 12, 34, 56)},
+    {"last second of a leap year", 1'483'228'799, makeTime(2016, 12, 31, 23, 59, 59)},
+    {"past 2038", 2'147'483'648, makeTime(2038, 1, 19, 3, 14, 8)},
+    {"before 1970", -1, makeTime(1969, 12, 31, 23, 59, 59)},
 };
 
-class ZoneFiles : public testing::TestWithParam<ZoneRow> {};
+class UtcTime : public testing::TestWithParam<UtcRow> {};
 
-TEST_P(ZoneFiles, NamesEveryFileTheCLibraryMayOpen) {
-  const ZoneRow& row = GetParam();
-  const text::ZoneFiles files = text::zoneFiles(row.tz, row.tzdir);
-  std::vector<std::string> got;
-  for (std::size_t i = 0; i < files.count; ++i) {
-    got.emplace_back(files.path(i));
-  }
-  EXPECT_EQ(got, row.expected);
+TEST_P(UtcTime, GivesEveryFieldOfTheMoment) {
+  const std::tm got = text::utcTime(GetParam().moment);
+  const std::tm& expected = GetParam().expected;
+  EXPECT_EQ(got.tm_year, expected.tm_year);
+  EXPECT_EQ(got.tm_mon, expected.tm_mon);
+  EXPECT_EQ(got.tm_mday, expected.tm_mday);
+  EXPECT_EQ(got.tm_hour, expected.tm_hour);
+  EXPECT_EQ(got.tm_min, expected.tm_min);
+  EXPECT_EQ(got.tm_sec, expected.tm_sec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ZoneFiles, testing::ValuesIn(kZones), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, UtcTime, testing::ValuesIn(kUtcMoments), table::RowName{});
 
 }  // namespace

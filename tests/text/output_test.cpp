@@ -9,8 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "table.hpp"
 
 namespace {
 
@@ -89,5 +94,135 @@ TEST(WriteAll, StepsOverEmptyPieces) {
   ASSERT_GT(got, 0);
   EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(got)), "stamp message\n");
 }
+
+// The kernel's answers, scripted: each call writeAll makes takes the next step, which must be of
+// its kind. A write step takes `count` bytes of what it is offered (kAll: every byte), or fails
+// with `error`; a wait step succeeds, or fails with `error`.
+enum class Call { Write, Wait };
+constexpr ssize_t kAll = -1;
+
+struct Step {
+  Call call;
+  ssize_t count = kAll;
+  int error = 0;
+};
+
+constexpr Step writes(ssize_t count) {
+  return {.call = Call::Write, .count = count};
+}
+constexpr Step writeFails(int error) {
+  return {.call = Call::Write, .count = 0, .error = error};
+}
+constexpr Step waits() {
+  return {.call = Call::Wait};
+}
+constexpr Step waitFails(int error) {
+  return {.call = Call::Wait, .count = 0, .error = error};
+}
+
+// What the scripted calls saw; file-wide, since the seam takes plain functions.
+struct Script {
+  std::vector<Step> steps{};
+  std::size_t next = 0;
+  std::string received{};
+  std::string fault{};  // the first call that did not match the script
+};
+Script script;
+
+const Step* takeStep(Call call) {
+  if (script.next == script.steps.size() || script.steps[script.next].call != call) {
+    if (script.fault.empty()) {
+      script.fault = "unscripted " + std::string(call == Call::Write ? "write" : "wait") +
+                     " after step " + std::to_string(script.next);
+    }
+    return nullptr;
+  }
+  return &script.steps[script.next++];
+}
+
+ssize_t scriptedWritev(int /*fd*/, const iovec* pieces, int count) {
+  const Step* step = takeStep(Call::Write);
+  if (step == nullptr || step->error != 0) {
+    errno = step == nullptr ? EIO : step->error;
+    return -1;
+  }
+  std::string offered;
+  for (const iovec& piece : std::span(pieces, static_cast<std::size_t>(count))) {
+    offered.append(static_cast<const char*>(piece.iov_base), piece.iov_len);
+  }
+  const std::size_t taken =
+      step->count == kAll ? offered.size() : static_cast<std::size_t>(step->count);
+  script.received += offered.substr(0, taken);
+  return static_cast<ssize_t>(taken);
+}
+
+int scriptedPoll(pollfd* watched, nfds_t count, int /*timeout*/) {
+  const Step* step = takeStep(Call::Wait);
+  if (step == nullptr || step->error != 0) {
+    errno = step == nullptr ? EIO : step->error;
+    return -1;
+  }
+  EXPECT_EQ(count, 1U);
+  EXPECT_EQ(watched->events, POLLOUT);
+  watched->revents = POLLOUT;
+  return 1;
+}
+
+struct ScriptRow {
+  const char* name;
+  std::vector<std::string_view> pieces;
+  std::vector<Step> steps;
+  int result;            // what writeAll returns
+  std::string received;  // what reached the descriptor
+};
+
+const ScriptRow kScripts[] = {
+    {"whole line at once", {"stamp ", "message", "\n"}, {writes(kAll)}, 0, "stamp message\n"},
+    {"one byte, then the rest", {"abc", "def"}, {writes(1), writes(kAll)}, 0, "abcdef"},
+    {"partial write ending on a piece boundary",
+     {"abc", "def"},
+     {writes(3), writes(kAll)},
+     0,
+     "abcdef"},
+    {"partial writes across every piece",
+     {"ab", "cd", "ef"},
+     {writes(1), writes(2), writes(2), writes(kAll)},
+     0,
+     "abcdef"},
+    {"one byte at a time", {"ab", "c"}, {writes(1), writes(1), writes(1)}, 0, "abc"},
+    {"interrupted write is taken up again", {"abc"}, {writeFails(EINTR), writes(kAll)}, 0, "abc"},
+    {"not ready: waited on, then written",
+     {"abc", "def"},
+     {writes(2), writeFails(EAGAIN), waits(), writes(kAll)},
+     0,
+     "abcdef"},
+    {"interrupted wait is taken up again",
+     {"abc"},
+     {writeFails(EAGAIN), waitFails(EINTR), waits(), writes(kAll)},
+     0,
+     "abc"},
+    {"failing wait ends the write", {"abc"}, {writeFails(EAGAIN), waitFails(EINVAL)}, EINVAL, ""},
+    {"failing wait after a partial write",
+     {"abc"},
+     {writes(1), writeFails(EAGAIN), waitFails(ENOMEM)},
+     ENOMEM,
+     "a"},
+    {"failing write after a partial one", {"abc"}, {writes(2), writeFails(EPIPE)}, EPIPE, "ab"},
+};
+
+class WriteAllScript : public testing::TestWithParam<ScriptRow> {};
+
+TEST_P(WriteAllScript, FollowsTheKernelsAnswers) {
+  const ScriptRow& row = GetParam();
+  script = Script{.steps = row.steps};
+  const text::WriteCalls calls{.writev = scriptedWritev, .poll = scriptedPoll};
+  EXPECT_EQ(text::writeAll(1, row.pieces, calls), row.result)
+      << "errno " << std::strerror(row.result);
+  EXPECT_EQ(script.fault, "");
+  EXPECT_EQ(script.next, script.steps.size()) << "steps left unused";
+  EXPECT_EQ(script.received, row.received);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteAllScript, testing::ValuesIn(kScripts), table::RowName{});
 
 }  // namespace

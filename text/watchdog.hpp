@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+#include "text/log.hpp"
+
+namespace text {
+
+// How long the fatal line waits for the zone data: ample for files that answer at once, short
+// enough that a pipeline sees its error without delay when they never do.
+inline constexpr std::chrono::milliseconds kZoneWait{250};
+
+// Arms a one-shot timer of this process's own: unless disarmed within `wait`, its signal writes
+// `fallback` to standard error and ends the process with status 1. `fallback` must stay unchanged
+// until then. False when the timer cannot be set up; nothing is armed then.
+bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait);
+
+// Stops the timer; once this returns, the watchdog can no longer end the process.
+void disarmWatchdog();
+
+}  // namespace text
