@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,69 +82,54 @@ Step<char> decodeEscape(std::string_view escape, DecodeMode mode) {
   return byte;
 }
 
-// Outside an escape general mode takes any byte; the others keep an ASCII byte to the host set.
-// `rest` begins with the byte.
-Check checkPlainByte(std::string_view rest, DecodeMode mode) {
-  const char c = rest.front();
-  if (mode != DecodeMode::General && static_cast<unsigned char>(c) < 0x80 &&
-      !kHostSet.contains(c)) {
-    return Fault{.kind = FaultKind::InvalidHostCharacter, .piece = rest.substr(0, 1)};
+// The bytes `text` begins with up to its first escape, each kept as it is, a plus sign included.
+// General mode takes any byte there, so it only looks for the percent sign; the others keep an
+// ASCII byte to the host set.
+Step<std::string_view> plainRun(std::string_view text, DecodeMode mode) {
+  if (mode == DecodeMode::General) {
+    return text.substr(0, text.find('%'));
   }
-  return std::nullopt;
-}
-
-// One byte of a decoded form and how many bytes of the text it took.
-struct DecodedByte {
-  char byte;
-  std::size_t width;
-};
-
-// The decoded byte that `rest` begins with: an escape becomes the byte it stands for; every other
-// byte, a plus sign included, is kept.
-Step<DecodedByte> decodeByte(std::string_view rest, DecodeMode mode) {
-  if (rest.front() == '%') {
-    const Step<char> byte = decodeEscape(rest.substr(0, kEscapeWidth), mode);
-    if (!byte.ok()) {
-      return byte.error();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%') {
+      return text.substr(0, i);
     }
-    return DecodedByte{.byte = byte.value(), .width = kEscapeWidth};
+    if (static_cast<unsigned char>(c) < 0x80 && !kHostSet.contains(c)) {
+      return Fault{.kind = FaultKind::InvalidHostCharacter, .piece = text.substr(i, 1)};
+    }
   }
-  if (const Check fault = checkPlainByte(rest, mode)) {
-    return *fault;
-  }
-  return DecodedByte{.byte = rest.front(), .width = 1};
-}
-
-// General mode checks nothing but escapes, so the bytes before the first one need no look: they
-// are copied to `out`, if there is one, at once. Returns how many there are.
-std::size_t copyUnchecked(std::string_view text, DecodeMode mode, char* out) {
-  if (mode != DecodeMode::General) {
-    return 0;
-  }
-  const std::size_t length = std::min(text.find('%'), text.size());
-  if (out != nullptr) {
-    std::memcpy(out, text.data(), length);
-  }
-  return length;
+  return text;
 }
 
 // Checks `text` from its first byte to its last, the first fault ending the pass, and writes its
 // decoded form to `out`, which has room for text.size() bytes; with `out` null it only checks.
-// Returns the decoded length.
+// Returns the decoded length. The text is a run of plain bytes, then an escape, then the next run.
 Step<std::size_t> decodeInto(std::string_view text, DecodeMode mode, char* out) {
-  std::size_t length = copyUnchecked(text, mode, out);
-  for (std::size_t i = length; i < text.size();) {
-    const Step<DecodedByte> decoded = decodeByte(text.substr(i), mode);
-    if (!decoded.ok()) {
-      return decoded.error();
+  std::size_t length = 0;
+  std::string_view rest = text;
+  while (true) {
+    const Step<std::string_view> plain = plainRun(rest, mode);
+    if (!plain.ok()) {
+      return plain.error();
     }
     if (out != nullptr) {
-      out[length] = decoded.value().byte;
+      std::copy_n(plain.value().data(), plain.value().size(), out + length);
+    }
+    length += plain.value().size();
+    rest.remove_prefix(plain.value().size());
+    if (rest.empty()) {
+      return length;
+    }
+    const Step<char> byte = decodeEscape(rest.substr(0, kEscapeWidth), mode);
+    if (!byte.ok()) {
+      return byte.error();
+    }
+    if (out != nullptr) {
+      out[length] = byte.value();
     }
     ++length;
-    i += decoded.value().width;
+    rest.remove_prefix(kEscapeWidth);
   }
-  return length;
 }
 
 // A text without an escape is its own decoded form and is handed back as it is; room in the store
