@@ -101,33 +101,40 @@ Step<std::string_view> plainRun(std::string_view text, DecodeMode mode) {
   return text;
 }
 
+// Where a decoded form goes. With no room it is only measured, for a text that is only checked.
+struct DecodedForm {
+  char* out = nullptr;
+  std::size_t length = 0;
+};
+
+void append(DecodedForm& form, std::string_view bytes) {
+  if (form.out != nullptr) {
+    std::copy_n(bytes.data(), bytes.size(), form.out + form.length);
+  }
+  form.length += bytes.size();
+}
+
 // Checks `text` from its first byte to its last, the first fault ending the pass, and writes its
 // decoded form to `out`, which has room for text.size() bytes; with `out` null it only checks.
 // Returns the decoded length. The text is a run of plain bytes, then an escape, then the next run.
 Step<std::size_t> decodeInto(std::string_view text, DecodeMode mode, char* out) {
-  std::size_t length = 0;
+  DecodedForm form{.out = out};
   std::string_view rest = text;
   while (true) {
     const Step<std::string_view> plain = plainRun(rest, mode);
     if (!plain.ok()) {
       return plain.error();
     }
-    if (out != nullptr) {
-      std::copy_n(plain.value().data(), plain.value().size(), out + length);
-    }
-    length += plain.value().size();
+    append(form, plain.value());
     rest.remove_prefix(plain.value().size());
     if (rest.empty()) {
-      return length;
+      return form.length;
     }
     const Step<char> byte = decodeEscape(rest.substr(0, kEscapeWidth), mode);
     if (!byte.ok()) {
       return byte.error();
     }
-    if (out != nullptr) {
-      out[length] = byte.value();
-    }
-    ++length;
+    append(form, std::string_view(&byte.value(), 1));
     rest.remove_prefix(kEscapeWidth);
   }
 }
