@@ -36,7 +36,7 @@ Fault invalidEscape(std::string_view escape) {
 // interface name carry escapes of host-set bytes and of the blank.
 enum class DecodeMode { General, Host, Zone };
 
-// An escape's first digit 0 to 7 stands for an ASCII byte, which a host must hold unescaped; only
+// An escape of a byte below 80 stands for an ASCII byte, which a host must hold unescaped; only
 // "%25" is let through, since a percent sign cannot be written any other way.
 bool acceptsEscape(std::string_view escape, char decoded, DecodeMode mode) {
   switch (mode) {
