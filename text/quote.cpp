@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/hex.hpp"
 #include "text/unicode_table.hpp"
 #include "text/utf8.hpp"
 
@@ -24,7 +25,6 @@ enum class ByteKind : unsigned char {
 constexpr std::string_view kBackslashedBytes = "\"\\";
 constexpr std::string_view kNamedControls = "\a\b\f\n\r\t\v";
 constexpr std::string_view kNamedLetters = "abfnrtv";
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 constexpr std::size_t index(char c) {
   return static_cast<unsigned char>(c);
@@ -58,7 +58,7 @@ constexpr std::array<char, 0x20> kNamedLetterOf = [] {
 
 void appendHex(std::string& out, char32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-    out += kHexDigits[(value >> static_cast<unsigned>(shift)) & 0xfU];
+    out += kLowerHexDigits[(value >> static_cast<unsigned>(shift)) & 0xfU];
   }
 }
 

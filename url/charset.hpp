@@ -42,18 +42,16 @@ class CharSet {
   std::array<bool, 256> flags_{};
 };
 
-constexpr bool inSet(const CharSet& set, char c) {
-  return set.contains(c);
-}
-
 // The blocks of RFC 3986 that the sets are made of.
 inline constexpr CharSet kLetters{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"};
 inline constexpr CharSet kDigits{"0123456789"};
-inline constexpr CharSet kHexDigits = kDigits | CharSet{"ABCDEFabcdef"};
 inline constexpr CharSet kUnreserved = kLetters | kDigits | CharSet{"-._~"};
 inline constexpr CharSet kSubDelimiters{"!$&'()*+,;="};
 // What a path segment may hold besides escapes.
 inline constexpr CharSet kSegmentChars = kUnreserved | kSubDelimiters | CharSet{":@"};
+
+// An escape is a percent sign and two hexadecimal digits: three bytes for the one it stands for.
+inline constexpr std::size_t kEscapeWidth = 3;
 
 // Sub-delimiters that a written user name and a path encoded anew escape although the grammar
 // lets them stand there. An escape of a byte that may stand decodes to that same byte, so every

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "text/hex.hpp"
 #include "text/result.hpp"
 #include "url/charset.hpp"
 #include "url/url.hpp"
@@ -36,27 +36,17 @@ Fault invalidEscape(std::string_view escape) {
 // interface name carry escapes of host-set bytes and of the blank.
 enum class DecodeMode { General, Host, Zone };
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return c - 'A' + 10;
-}
-
-// An escape's first digit 0 to 7 stands for an ASCII byte, which a host must hold unescaped; only
+// An escape of a byte below 80 stands for an ASCII byte, which a host must hold unescaped; only
 // "%25" is let through, since a percent sign cannot be written any other way.
 bool acceptsEscape(std::string_view escape, char decoded, DecodeMode mode) {
   switch (mode) {
     case DecodeMode::General:
       return true;
     case DecodeMode::Host:
-      return escape == "%25" || hexValue(escape[1]) >= 8;
+      return escape == "%25" || static_cast<unsigned char>(decoded) >= 0x80;
     case DecodeMode::Zone:
       return escape == "%25" || decoded == ' ' ||
-             (static_cast<unsigned char>(decoded) < 0x80 && inSet(kHostSet, decoded));
+             (static_cast<unsigned char>(decoded) < 0x80 && kHostSet.contains(decoded));
   }
   return false;
 }
@@ -77,48 +67,76 @@ char* claimRoom(DecodeStore& store) {
   return store.bytes.get() + store.used;
 }
 
-// Checks `text` from its first byte to its last, the first fault ending the pass, and writes its
-// decoded form to `out`, which has room for text.size() bytes; with `out` null it only checks.
-// Returns the decoded length. An escape becomes the byte it stands for; every other byte, a plus
-// sign included, is kept.
-Step<std::size_t> decodeInto(std::string_view text, DecodeMode mode, char* out) {
-  std::size_t length = 0;
-  // General mode checks nothing but escapes, so the bytes before the first one need no look.
-  if (mode == DecodeMode::General) {
-    length = std::min(text.find('%'), text.size());
-    if (out != nullptr) {
-      std::memcpy(out, text.data(), length);
-    }
+// `escape` is the percent sign and at most the two bytes after it; a shorter one was cut off by
+// the end of the text. The byte it stands for, when the mode lets that byte be escaped.
+Step<char> decodeEscape(std::string_view escape, DecodeMode mode) {
+  const int high = escape.size() == kEscapeWidth ? text::hexValue(escape[1]) : -1;
+  const int low = escape.size() == kEscapeWidth ? text::hexValue(escape[2]) : -1;
+  if (high < 0 || low < 0) {
+    return invalidEscape(escape);
   }
-  for (std::size_t i = length; i < text.size(); ++i) {
+  const char byte = static_cast<char>(high * 16 + low);
+  if (!acceptsEscape(escape, byte, mode)) {
+    return invalidEscape(escape);
+  }
+  return byte;
+}
+
+// The bytes `text` begins with up to its first escape, each kept as it is, a plus sign included.
+// General mode takes any byte there, so it only looks for the percent sign; the others keep an
+// ASCII byte to the host set.
+Step<std::string_view> plainRun(std::string_view text, DecodeMode mode) {
+  if (mode == DecodeMode::General) {
+    return text.substr(0, text.find('%'));
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%') {
-      if (i + 2 >= text.size() || !inSet(kHexDigits, text[i + 1]) ||
-          !inSet(kHexDigits, text[i + 2])) {
-        return invalidEscape(text.substr(i, 3));
-      }
-      const std::string_view escape = text.substr(i, 3);
-      const char byte = static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      if (!acceptsEscape(escape, byte, mode)) {
-        return invalidEscape(escape);
-      }
-      if (out != nullptr) {
-        out[length] = byte;
-      }
-      ++length;
-      i += 2;
-      continue;
+      return text.substr(0, i);
     }
-    if (mode != DecodeMode::General && static_cast<unsigned char>(c) < 0x80 &&
-        !inSet(kHostSet, c)) {
+    if (static_cast<unsigned char>(c) < 0x80 && !kHostSet.contains(c)) {
       return Fault{.kind = FaultKind::InvalidHostCharacter, .piece = text.substr(i, 1)};
     }
-    if (out != nullptr) {
-      out[length] = c;
-    }
-    ++length;
   }
-  return length;
+  return text;
+}
+
+// Where a decoded form goes. With no room it is only measured, for a text that is only checked.
+struct DecodedForm {
+  char* out = nullptr;
+  std::size_t length = 0;
+};
+
+void append(DecodedForm& form, std::string_view bytes) {
+  if (form.out != nullptr) {
+    std::copy_n(bytes.data(), bytes.size(), form.out + form.length);
+  }
+  form.length += bytes.size();
+}
+
+// Checks `text` from its first byte to its last, the first fault ending the pass, and writes its
+// decoded form to `out`, which has room for text.size() bytes; with `out` null it only checks.
+// Returns the decoded length. The text is a run of plain bytes, then an escape, then the next run.
+Step<std::size_t> decodeInto(std::string_view text, DecodeMode mode, char* out) {
+  DecodedForm form{.out = out};
+  std::string_view rest = text;
+  while (true) {
+    const Step<std::string_view> plain = plainRun(rest, mode);
+    if (!plain.ok()) {
+      return plain.error();
+    }
+    append(form, plain.value());
+    rest.remove_prefix(plain.value().size());
+    if (rest.empty()) {
+      return form.length;
+    }
+    const Step<char> byte = decodeEscape(rest.substr(0, kEscapeWidth), mode);
+    if (!byte.ok()) {
+      return byte.error();
+    }
+    append(form, std::string_view(&byte.value(), 1));
+    rest.remove_prefix(kEscapeWidth);
+  }
 }
 
 // A text without an escape is its own decoded form and is handed back as it is; room in the store
@@ -173,7 +191,7 @@ std::size_t schemeColon(std::string_view text) {
     if (c == ':') {
       return i == 0 ? std::string_view::npos : i;
     }
-    if (!inSet(i == 0 ? kSchemeStart : kSchemeChars, c)) {
+    if (!(i == 0 ? kSchemeStart : kSchemeChars).contains(c)) {
       break;
     }
   }
@@ -245,7 +263,7 @@ bool isOptionalPort(std::string_view text) {
     return false;
   }
   for (const char c : text.substr(1)) {
-    if (!inSet(kDigits, c)) {
+    if (!kDigits.contains(c)) {
       return false;
     }
   }
@@ -328,7 +346,7 @@ Step<HostPort> parseHost(std::string_view hostText, DecodeStore& store) {
 // given.
 Step<UserInfo> parseUserInfo(std::string_view userText, DecodeStore& store) {
   for (const char c : userText) {
-    if (!inSet(kUserInfoChars, c)) {
+    if (!kUserInfoChars.contains(c)) {
       return Fault{.kind = FaultKind::InvalidUserInfo};
     }
   }
@@ -374,13 +392,17 @@ Check parseAuthority(std::string_view authority, ParsedUrl& parsed, DecodeStore&
   return std::nullopt;
 }
 
-Check parsePath(std::string_view pathText, ParsedUrl& parsed, DecodeStore& store) {
-  const Step<std::string_view> path = decodePercent(pathText, DecodeMode::General, store);
-  if (!path.ok()) {
-    return path.error();
+// A path and a fragment are both decoded with no check beyond their escapes; the text as written
+// is kept beside the decoded form, so that writing can hand it back untouched. A number sign with
+// nothing after it leaves the fragment empty, which writing takes as no fragment at all.
+Check parsePathLike(std::string_view written, std::string_view& decoded, std::string_view& raw,
+                    DecodeStore& store) {
+  const Step<std::string_view> text = decodePercent(written, DecodeMode::General, store);
+  if (!text.ok()) {
+    return text.error();
   }
-  parsed.path = path.value();
-  parsed.rawPath = pathText;
+  decoded = text.value();
+  raw = written;
   return std::nullopt;
 }
 
@@ -414,21 +436,7 @@ Check parseUrlPart(std::string_view urlPart, ParsedUrl& parsed, DecodeStore& sto
       return fault;
     }
   }
-  return parsePath(rest, parsed, store);
-}
-
-// A number sign with nothing after it leaves no fragment at all.
-Check parseFragment(std::string_view fragmentText, ParsedUrl& parsed, DecodeStore& store) {
-  if (fragmentText.empty()) {
-    return std::nullopt;
-  }
-  const Step<std::string_view> fragment = decodePercent(fragmentText, DecodeMode::General, store);
-  if (!fragment.ok()) {
-    return fragment.error();
-  }
-  parsed.fragment = fragment.value();
-  parsed.rawFragment = fragmentText;
-  return std::nullopt;
+  return parsePathLike(rest, parsed.path, parsed.rawPath, store);
 }
 
 }  // namespace
@@ -441,7 +449,8 @@ outcome::Result<ParsedUrl, ParseError> parseUrl(std::string_view input) {
     return ParseError{.kind = fault->kind, .part = split.urlPart, .piece = fault->piece};
   }
   // The fragment is the one component whose fault lies in the whole input rather than the URL part.
-  if (const Check fault = parseFragment(split.fragmentText, parsed, store)) {
+  if (const Check fault =
+          parsePathLike(split.fragmentText, parsed.fragment, parsed.rawFragment, store)) {
     return ParseError{.kind = fault->kind, .part = input, .piece = fault->piece};
   }
   parsed.decodedBytes = std::move(store.bytes);

@@ -3,36 +3,33 @@
 #include <string>
 #include <string_view>
 
+#include "text/hex.hpp"
 #include "url/charset.hpp"
 #include "url/url.hpp"
 
 namespace url {
 namespace {
 
-// An escape takes three bytes for one; sizing for that up front keeps writing to one allocation.
-constexpr std::size_t kEscapeWidth = 3;
-
 void appendEncoded(std::string& out, std::string_view text, const CharSet& keep) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
   std::size_t length = out.size();
   out.resize(length + kEscapeWidth * text.size());
   char* dst = out.data();
   for (const char c : text) {
-    if (inSet(keep, c)) {
+    if (keep.contains(c)) {
       dst[length++] = c;
       continue;
     }
     const auto byte = static_cast<unsigned char>(c);
     dst[length] = '%';
-    dst[length + 1] = kHex[byte >> 4U];
-    dst[length + 2] = kHex[byte & 0x0FU];
-    length += 3;
+    dst[length + 1] = text::kUpperHexDigits[byte >> 4U];
+    dst[length + 2] = text::kUpperHexDigits[byte & 0x0FU];
+    length += kEscapeWidth;
   }
   out.resize(length);
 }
 
 bool allIn(std::string_view text, const CharSet& set) {
-  return std::all_of(text.begin(), text.end(), [&set](char c) { return inSet(set, c); });
+  return std::all_of(text.begin(), text.end(), [&set](char c) { return set.contains(c); });
 }
 
 // Text that is already validly escaped goes back as the user wrote it, escapes in their own case;
@@ -46,6 +43,8 @@ void appendPathLike(std::string& out, std::string_view raw, std::string_view dec
   }
 }
 
+// Every byte of a component that is encoded anew may take an escape; sizing for that up front keeps
+// writing to one allocation.
 std::size_t worstCaseSize(const ParsedUrl& parsed) {
   std::size_t size = parsed.scheme.size() + 1 + parsed.opaque.size() + 2 + 1 + 1 +
                      parsed.rawQuery.size() + 1 + kEscapeWidth * parsed.host.size() +

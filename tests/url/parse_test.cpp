@@ -126,6 +126,8 @@ const Row kShapes[] = {
     {"scheme in capitals is lowered", "HTTPS://Example.COM/R",
      "https |  | - | - | Example.COM |  | /R | /R |  | "},
     {"scheme in mixed case is lowered", "HtTpS://h", "https |  | - | - | h |  |  |  |  | "},
+    {"every capital of a scheme is lowered, A and Z included", "ABCDEFGHIJKLMNOPQRSTUVWXYZ://h",
+     "abcdefghijklmnopqrstuvwxyz |  | - | - | h |  |  |  |  | "},
     {"scheme may hold digits plus hyphen and dot", "g1t+s-s.h://h/p",
      "g1t+s-s.h |  | - | - | h |  | /p | /p |  | "},
     {"other scheme parses", "ssh://git@host/repo",
