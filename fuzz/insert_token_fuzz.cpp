@@ -120,10 +120,7 @@ void checkError(const outcome::Error& error, std::string_view cloneUrl) {
 // of the credential, so that a window can never be matched by the mask.
 void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) {
   constexpr std::size_t kWindow = 5;
-  std::string credential(bytes);
-  for (char& c : credential) {
-    c = c == 'x' ? 'X' : c;
-  }
+  const std::string credential = fuzz::withoutMaskLetter(bytes);
   if (credential.size() < kWindow) {
     return;
   }

@@ -21,6 +21,7 @@
 #include "cmdline/app.hpp"
 #include "cmdline/flow.hpp"
 #include "cmdline/help.hpp"
+#include "masked.hpp"
 #include "program.hpp"
 #include "text/gate.hpp"
 #include "tokenstamp.hpp"
@@ -268,11 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (fields.size() < 2) {
     fields.emplace_back(fuzz::nextField(rest));
   }
-  std::string credential = fields[0];
-  for (char& c : credential) {
-    // The mask's own letter is kept out, so that no window is matched by a mask.
-    c = c == 'x' ? 'X' : c;
-  }
+  // The mask's own letter is kept out, so that no window is matched by a mask.
+  const std::string credential = fuzz::withoutMaskLetter(fields[0]);
   // An environment entry ends at its first NUL byte, and an empty token would end the run.
   const std::string_view tokenField = fuzz::nextField(rest);
   const std::string token = tokenField.empty() ? "Tok3nS3cr3tQz9" : std::string(tokenField);
