@@ -57,7 +57,8 @@ if(CPACK_TOKENSTAMP_STATIC)
 endif()
 
 run(awk -v "package=${CPACK_PACKAGE_NAME}" -v "maintainer=${CPACK_PACKAGE_CONTACT}"
-    -f "${source}/packaging/debian/changelog.awk" "${source}/CHANGELOG.md"
+    -f "${source}/packaging/changelog.awk" -f "${source}/packaging/debian/changelog.awk"
+    "${source}/CHANGELOG.md"
     OUTPUT_FILE "${doc}/changelog")
 file(CHMOD "${doc}/changelog" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 gzip_in_place("${doc}/changelog")

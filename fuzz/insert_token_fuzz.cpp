@@ -4,14 +4,15 @@
 // that gives a credential away.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "check.hpp"
 #include "masked.hpp"
+#include "program.hpp"
 #include "text/gate.hpp"
 #include "tokenstamp.hpp"
 #include "unquote.hpp"
@@ -19,11 +20,7 @@
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) {
-    std::abort();
-  }
-}
+using fuzz::require;
 
 // The quoted piece between `head` and `tail`, when the reason has that shape.
 std::optional<std::string> quotedBetween(std::string_view reason, std::string_view head,
@@ -123,10 +120,7 @@ void checkError(const outcome::Error& error, std::string_view cloneUrl) {
 // of the credential, so that a window can never be matched by the mask.
 void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) {
   constexpr std::size_t kWindow = 5;
-  std::string credential(bytes);
-  for (char& c : credential) {
-    c = c == 'x' ? 'X' : c;
-  }
+  const std::string credential = fuzz::withoutMaskLetter(bytes);
   if (credential.size() < kWindow) {
     return;
   }
@@ -163,44 +157,6 @@ void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) 
         require(!shown.piece || shown.piece->find(window) == std::string::npos);
       }
     }
-  }
-}
-
-// Every escape (either case of digits) replaced by its byte, in one pass from the start.
-std::string percentDecoded(std::string_view text) {
-  const auto digit = [](char c) {
-    if (c >= '0' && c <= '9') {
-      return c - '0';
-    }
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-      return (c | 0x20) - 'a' + 10;
-    }
-    return -1;
-  };
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 &&
-        digit(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
-      i += 2;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
-}
-
-// No input piece of an action's message shows the token, as written or encoded. Each piece is
-// looked at as it is before quoting, where a token not hidden would stand as the clone URL holds
-// it; `token` holds no mask letter, so no occurrence can lean on a mask.
-void checkTokenHidden(const outcome::Error& error, std::string_view token) {
-  for (text::Part part : error.message.parts) {
-    if (!part.input) {
-      continue;
-    }
-    part.form = text::Form::Raw;
-    const std::string shown = text::render(text::Message({part}, error.message.secret));
-    require(percentDecoded(shown).find(token) == std::string::npos);
   }
 }
 
@@ -322,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text::secretPlaces(cloneUrl, token).empty()) {
       require(text::render(other.error().message) == shown);
     } else if (token.size() >= 4 && token.find('x') == std::string_view::npos) {
-      checkTokenHidden(result.error(), token);
+      fuzz::requireTokenHidden(result.error().message, token);
     }
     return 0;
   }

@@ -1,12 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace fuzz {
 
 inline constexpr std::string_view kMask = "xxxxx";
+
+// `text` with every one of the mask's letters made a capital, for a planted secret that no mask
+// could be taken for.
+inline std::string withoutMaskLetter(std::string_view text) {
+  std::string kept(text);
+  for (char& c : kept) {
+    c = c == 'x' ? 'X' : c;
+  }
+  return kept;
+}
 
 // Whether `shown` is `expected` with none, one or more stretches of it replaced by the mask: what
 // stands between the masks is text as written, in order, with the first and last stretch at the

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,26 +11,14 @@
 #include "cmdline/flow.hpp"
 #include "cmdline/parser.hpp"
 #include "masked.hpp"
+#include "program.hpp"
 #include "text/gate.hpp"
 #include "tokenstamp.hpp"
 #include "unquote.hpp"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) {
-    std::abort();
-  }
-}
-
-const cmdline::CommandDef& application() {
-  static const cmdline::CommandDef app = [] {
-    cmdline::CommandDef completed = tokenstamp::appDefinition();
-    cmdline::setUpApplication(completed);
-    return completed;
-  }();
-  return app;
-}
+using fuzz::require;
 
 // The text after an option argument's hyphens, or nothing for an argument that is no option.
 std::string_view optionText(std::string_view arg) {
@@ -150,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const cmdline::CommandDef& app = application();
+  const cmdline::CommandDef& app = fuzz::completedApplication();
   const std::span<const cmdline::OptionDef> options =
       (data[0] & 1U) == 0 ? std::span<const cmdline::OptionDef>(app.options)
                           : std::span<const cmdline::OptionDef>(app.commands.front().options);
@@ -158,9 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> args;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    args.push_back(rest.substr(0, nul));
-    rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
+    args.push_back(fuzz::nextField(rest));
   }
 
   const outcome::Result<cmdline::ParseResult> parsed = cmdline::parseArguments(options, args);

@@ -8,17 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "check.hpp"
 #include "text/quote.hpp"
 #include "unquote.hpp"
 #include "utf8.hpp"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) {
-    std::abort();
-  }
-}
+using fuzz::require;
 
 // Walks the output once, checking the text between the quotes character by character.
 void checkEscapes(std::string_view quoted) {

@@ -13,7 +13,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,16 +21,14 @@
 #include "cmdline/app.hpp"
 #include "cmdline/flow.hpp"
 #include "cmdline/help.hpp"
+#include "masked.hpp"
+#include "program.hpp"
 #include "text/gate.hpp"
 #include "tokenstamp.hpp"
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) {
-    std::abort();
-  }
-}
+using fuzz::require;
 
 constexpr std::size_t kWindow = 5;
 constexpr std::string_view kGood = "https://git.example.com/r.git";
@@ -45,15 +42,6 @@ outcome::Status action(const cmdline::Context& ctx) {
   outcome::Status status = tokenstamp::run(ctx, environment.data());
   productWritten = !status.has_value();
   return status;
-}
-
-const cmdline::CommandDef& completed() {
-  static const cmdline::CommandDef app = [] {
-    cmdline::CommandDef definition = tokenstamp::appDefinition();
-    cmdline::setUpApplication(definition);
-    return definition;
-  }();
-  return app;
 }
 
 // Standard output goes to a file in memory, read back after each run.
@@ -216,19 +204,6 @@ std::vector<std::string> argumentsFor(std::uint8_t form, const std::string& url)
   }
 }
 
-// Each piece of input in a message as the gate shows it, before quoting: a credential left unhidden
-// stands there as the argument holds it, and no escape or word of the program can run into it.
-std::vector<std::string> shownPieces(const text::Message& message) {
-  std::vector<std::string> pieces;
-  for (text::Part part : message.parts) {
-    if (part.input) {
-      part.form = text::Form::Raw;
-      pieces.push_back(text::render(text::Message({part}, message.secret)));
-    }
-  }
-  return pieces;
-}
-
 void checkCredential(const Planted& planted, const std::vector<std::string>& args,
                      const std::vector<std::string>& pieces) {
   // Every argument with the credential cut out of it, so that what stands around the credential
@@ -255,7 +230,7 @@ void checkCredential(const Planted& planted, const std::vector<std::string>& arg
 // Standard output holds nothing of the input but what the message shows: a screen, or the lead
 // "Incorrect Usage: " with the message and a screen; or nothing at all.
 void checkOutput(std::string_view out, const outcome::Status& status) {
-  const cmdline::CommandDef& app = completed();
+  const cmdline::CommandDef& app = fuzz::completedApplication();
   const std::string screens[] = {cmdline::appHelpScreen(app),
                                  cmdline::commandHelpScreen(app, app.commands.front())};
   if (out.empty()) {
@@ -273,44 +248,12 @@ void checkOutput(std::string_view out, const outcome::Status& status) {
   require(screen == screens[0] || screen == screens[1]);
 }
 
-// Every escape replaced by its byte, in one pass from the start.
-std::string percentDecoded(std::string_view text) {
-  const auto digit = [](char c) {
-    if (c >= '0' && c <= '9') {
-      return c - '0';
-    }
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-      return (c | 0x20) - 'a' + 10;
-    }
-    return -1;
-  };
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 &&
-        digit(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
-      i += 2;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
-}
-
-// An action's message shows the token in none of its pieces of input, as written or encoded. Each
-// piece is looked at before quoting, where a token left unhidden stands as the clone URL holds it.
+// An action's message shows the token in none of its pieces of input, as written or encoded.
 void checkToken(const text::Message& message, std::string_view token) {
   if (message.secret.empty() || token.size() < 4 || token.find('x') != std::string_view::npos) {
     return;
   }
-  for (text::Part part : message.parts) {
-    if (!part.input) {
-      continue;
-    }
-    part.form = text::Form::Raw;
-    const std::string piece = text::render(text::Message({part}, message.secret));
-    require(percentDecoded(piece).find(token) == std::string::npos);
-  }
+  fuzz::requireTokenHidden(message, token);
 }
 
 }  // namespace
@@ -324,17 +267,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> fields;
   std::string_view rest(reinterpret_cast<const char*>(data) + kHead, size - kHead);
   while (fields.size() < 2) {
-    const std::size_t nul = rest.find('\0');
-    fields.emplace_back(rest.substr(0, nul));
-    rest = nul == std::string_view::npos ? std::string_view{} : rest.substr(nul + 1);
+    fields.emplace_back(fuzz::nextField(rest));
   }
-  std::string credential = fields[0];
-  for (char& c : credential) {
-    // The mask's own letter is kept out, so that no window is matched by a mask.
-    c = c == 'x' ? 'X' : c;
-  }
+  // The mask's own letter is kept out, so that no window is matched by a mask.
+  const std::string credential = fuzz::withoutMaskLetter(fields[0]);
   // An environment entry ends at its first NUL byte, and an empty token would end the run.
-  const std::string_view tokenField = rest.substr(0, rest.find('\0'));
+  const std::string_view tokenField = fuzz::nextField(rest);
   const std::string token = tokenField.empty() ? "Tok3nS3cr3tQz9" : std::string(tokenField);
   const Planted planted = plant(data[1], credential, fields[1] + spellToken(data[2], token));
   tokenEntry = "T=" + token;
@@ -348,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 11 == 7) {
     // After the help command the topic error ends the process with its own status, which a fuzzer
     // cannot run through; the help action is asked directly, as the run flow would.
-    status = cmdline::showTopicHelp(completed(), args.back());
+    status = cmdline::showTopicHelp(fuzz::completedApplication(), args.back());
     require(status.has_value() && status->exitCoded());
   } else {
     cmdline::CommandDef app = tokenstamp::appDefinition();
@@ -362,7 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status) {
     checkToken(status->message, token);
     if (planted.credential.size() >= kWindow) {
-      checkCredential(planted, args, shownPieces(status->message));
+      checkCredential(planted, args, fuzz::shownPieces(status->message));
     }
   }
   return 0;

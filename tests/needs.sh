@@ -27,3 +27,15 @@ need_file() {
   echo "SKIP: $2 is not installed ($1)"
   exit 77
 }
+
+# `need_root WHAT`: the same for a test that needs root; WHAT says for what, as in "changing the
+# root directory".
+need_root() {
+  ((EUID == 0)) && return 0
+  if [[ ${CI:-} == true ]]; then
+    echo "FAIL: $1 needs root"
+    exit 1
+  fi
+  echo "SKIP: $1 needs root"
+  exit 77
+}

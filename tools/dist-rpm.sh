@@ -18,7 +18,8 @@ dist_rpm() {
     echo "dist: $tree/build/CPackConfig.cmake names no package contact" >&2
     return 1
   }
-  awk -v "maintainer=$maintainer" -f packaging/rpm/changelog.awk CHANGELOG.md >"$top/changelog"
+  awk -v "maintainer=$maintainer" -f packaging/changelog.awk -f packaging/rpm/changelog.awk \
+    CHANGELOG.md >"$top/changelog"
   echo "== $rpmArch: rpm"
   # HOME keeps a maintainer's ~/.rpmmacros out of the package.
   HOME=$top rpmbuild -bb --target "$rpmArch" \

@@ -2,7 +2,8 @@
 # "## VERSION - YYYY-MM-DD", whose items ("- " and continuation lines indented by two blanks)
 # become the entry's "  * " items. The entry's time is midnight UTC of its date.
 #
-#   awk -v package=NAME -v maintainer='NAME <ADDRESS>' -f changelog.awk CHANGELOG.md
+#   awk -v package=NAME -v maintainer='NAME <ADDRESS>' -f ../changelog.awk -f changelog.awk \
+#     CHANGELOG.md
 function finish() {
   if (version == "") return
   printf "\n -- %s  %s\n\n", maintainer, stamp
@@ -10,19 +11,7 @@ function finish() {
 }
 /^## / {
   finish()
-  if (!match($0, /^## [^ ]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$/)) {
-    print "changelog.awk: bad heading: " $0 > "/dev/stderr"
-    failed = 1
-    exit 1
-  }
-  version = $2
-  command = "date -u -R -d " $4
-  if ((command | getline stamp) <= 0) {
-    print "changelog.awk: cannot read the date " $4 > "/dev/stderr"
-    failed = 1
-    exit 1
-  }
-  close(command)
+  stamp = heading_date("-R")
   printf "%s (%s) unstable; urgency=medium\n\n", package, version
   next
 }

@@ -12,14 +12,7 @@
 
 #include "e2e/spawn.hpp"
 #include "hostile/prepared.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOKENSTAMP_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOKENSTAMP_UNDER_ASAN 1
-#endif
-#endif
+#include "hostile/sanitized.hpp"
 
 namespace {
 

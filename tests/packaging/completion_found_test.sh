@@ -9,15 +9,10 @@ set -uo pipefail
 cmake=$1 build=$2
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool zsh fish unshare
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+scratch_dir
 
 # zsh: the completion system, set up as a user's .zshrc does (compinit), binds tokenstamp to
 # _tokenstamp only when the file is on zsh's built-in function path.

@@ -6,15 +6,10 @@ set -uo pipefail
 cpack=$1 build=$2 version=$3
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool dpkg dpkg-deb lintian
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+scratch_dir
 
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || {
   echo "FAIL: cpack exited with status $?"

@@ -2,14 +2,10 @@
 # `cmake --install` lays out the program, its man page and its completion under a prefix.
 set -uo pipefail
 cmake=$1 build=$2 source=$3
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
+scratch_dir
+root=$work
 
 "$cmake" --install "$build" --prefix "$root" >/dev/null || {
   echo "FAIL: cmake --install exited with status $?"

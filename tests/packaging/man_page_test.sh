@@ -5,14 +5,9 @@ set -uo pipefail
 page=$1 program=$2
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool groff mandoc
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
 report=$(groff -man -ww -z "$page" 2>&1) || fail "groff exited with status $?"
 [[ -z $report ]] || fail "groff warns:"$'\n'"$report"
 

@@ -9,18 +9,13 @@ set -uo pipefail
 source_dir=$1
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool gpg gpgv sha256sum
 work=$(mktemp -d)
 export GNUPGHOME=$work/home
 trap 'gpgconf --kill all >/dev/null 2>&1; rm -rf "$work"' EXIT
 mkdir -m 0700 "$GNUPGHOME"
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
 # newkey NAME: a key without passphrase; prints its fingerprint.
 newkey() {
   gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@tokenstamp.invalid>" \

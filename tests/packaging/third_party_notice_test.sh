@@ -10,15 +10,10 @@ set -uo pipefail
 source_dir=$1
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool dpkg dpkg-query g++
 notice=$source_dir/tools/third-party-notice
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
 # field PACKAGE NAME: dpkg's field NAME of PACKAGE (Version, source:Package, source:Version).
 field() {
   dpkg-query -W -f="\${$2}" "$1" 2>/dev/null

@@ -5,24 +5,18 @@
 #   empty_root_test.sh BINARY
 set -uo pipefail
 binary=$1
-if ((EUID != 0)); then
-  echo "SKIP: changing the root directory needs root"
-  exit 77
-fi
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/env_run.sh
 source "${BASH_SOURCE[0]%/*}/../env_run.sh"
+need_root "changing the root directory"
 need_tool chroot
 chroot=$(command -v chroot)
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+scratch_dir
+root=$work/root
+mkdir "$root"
 
 cp "$binary" "$root/tokenstamp"
 # Only the binary: no /etc, /usr, /dev or /proc.
@@ -32,14 +26,14 @@ cp "$binary" "$root/tokenstamp"
 # shellcheck disable=SC2034  # env_run reads it by its name
 in_root=("$chroot" "$root" /tokenstamp)
 run() {
-  env_run in_root "$@" >"$root.out" 2>"$root.err"
+  env_run in_root "$@" >"$work/out" 2>"$work/err"
 }
 
 run 'T=s3cr3t/t0ken' -- --clone-url https://git.example.com/team/repo.git --token-env T
 status=$?
-[[ $status == 0 ]] || fail "the URL run ended with status $status: $(cat "$root.err")"
-[[ $(cat "$root.out") == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] ||
-  fail "the URL run printed '$(cat "$root.out")'"
+[[ $status == 0 ]] || fail "the URL run ended with status $status: $(cat "$work/err")"
+[[ $(cat "$work/out") == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] ||
+  fail "the URL run printed '$(cat "$work/out")'"
 
 # The zone: none named, and one named that the root has no file for; both mean UTC.
 for zone in "" "TZ=Europe/Paris" "TZ=:Asia/Tokyo"; do
@@ -47,10 +41,10 @@ for zone in "" "TZ=Europe/Paris" "TZ=:Asia/Tokyo"; do
   run T=tok ${zone:+"$zone"} -- --clone-url ftp://git.example.com/r --token-env T
   status=$?
   after=$(date -u +%s)
-  line=$(cat "$root.err")
+  line=$(cat "$work/err")
   what=${zone:-no TZ}
   [[ $status == 1 ]] || fail "$what: status $status, not 1"
-  [[ -z $(cat "$root.out") ]] || fail "$what: wrote '$(cat "$root.out")' on standard output"
+  [[ -z $(cat "$work/out") ]] || fail "$what: wrote '$(cat "$work/out")' on standard output"
   if [[ $line =~ ^([0-9]{4})/([0-9]{2})/([0-9]{2})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ URL\ scheme\ is\ not\ http\(s\)$ ]]; then
     stamp=$(date -u -d "${BASH_REMATCH[1]}-${BASH_REMATCH[2]}-${BASH_REMATCH[3]} ${BASH_REMATCH[4]}" +%s)
     ((before <= stamp && stamp <= after)) ||
@@ -59,6 +53,5 @@ for zone in "" "TZ=Europe/Paris" "TZ=:Asia/Tokyo"; do
     fail "$what: not the fatal log line: '$line'"
   fi
 done
-rm -f "$root.out" "$root.err"
 
 exit "$failed"

@@ -12,14 +12,9 @@ set -uo pipefail
 binary=$1
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool readelf
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
 header=$(readelf -hW "$binary" 2>&1) || {
   echo "FAIL: $binary is not an ELF file: $header"
   exit 1

@@ -10,26 +10,14 @@ set -uo pipefail
 dist=$1 version=$2 source=$3 epoch=$4
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool skopeo umoci python3 chroot qemu-aarch64-static
-if ((EUID != 0)); then
-  [[ ${CI:-} == true ]] && {
-    echo "FAIL: running the unpacked image as its user needs root"
-    exit 1
-  }
-  echo "SKIP: running the unpacked image as its user needs root"
-  exit 77
-fi
+need_root "running the unpacked image as its user"
 chroot=$(command -v chroot)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+scratch_dir
 # skopeo unpacks an archive it reads into a temporary directory.
 export TMPDIR=$work
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
 
 archive=$dist/tokenstamp-$version-oci.tar
 image=oci-archive:$archive:$version

@@ -9,24 +9,12 @@ set -uo pipefail
 dist=$1 version=$2 source=$3
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
 need_tool rpm rpmlint chroot qemu-aarch64-static
-if ((EUID != 0)); then
-  [[ ${CI:-} == true ]] && {
-    echo "FAIL: installing into a root of its own and changing into it needs root"
-    exit 1
-  }
-  echo "SKIP: installing into a root of its own and changing into it needs root"
-  exit 77
-fi
+need_root "installing into a root of its own and changing into it"
 chroot=$(command -v chroot)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
+scratch_dir
 
 # Every path the package holds, directories included.
 expected=(
