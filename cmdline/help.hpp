@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/app.hpp"
+#include "cmdline/context.hpp"
+#include "cmdline/definition.hpp"
 #include "text/outcome.hpp"
 
 namespace cmdline {
@@ -12,14 +13,9 @@ namespace cmdline {
 std::string appHelpScreen(const CommandDef& app);
 std::string commandHelpScreen(const CommandDef& app, const CommandDef& command);
 
-// Writes the application help screen to standard output.
-void showAppHelp(const CommandDef& app);
-
-// Writes the screen of the command named `topic` (by name or alias), or returns the
-// unmatched-topic error, which carries exit status 3, and writes nothing.
-outcome::Status showTopicHelp(const CommandDef& app, std::string_view topic);
-
-// The screen of `topic`, or the application help screen when the topic is empty.
+// Writes the application help screen to standard output when `topic` is empty, and otherwise the
+// screen of the command named `topic` (by name or alias); or writes nothing and returns the
+// unmatched-topic error, which ends the process with the topic text alone.
 outcome::Status showHelp(const CommandDef& app, std::string_view topic);
 
 // The help for a request: the help for the topic in the context's first positional argument.

@@ -92,7 +92,7 @@ Shown readParseError(std::string_view message) {
 }
 
 void checkError(const outcome::Error& error, std::string_view cloneUrl) {
-  require(!error.exitCoded());
+  require(error.ending == outcome::Ending::FatalLine);
   const std::string message = text::render(error.message);
   const outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl(cloneUrl);
   if (message == "URL scheme is not http(s)") {

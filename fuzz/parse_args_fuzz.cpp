@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app.hpp"
 #include "cmdline/flow.hpp"
 #include "cmdline/parser.hpp"
 #include "masked.hpp"
 #include "text/gate.hpp"
-#include "tokenstamp.hpp"
 #include "unquote.hpp"
 
 namespace {
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.ok()) {
     checkParsed(parsed.value(), options, args);
   } else {
-    require(!parsed.error().exitCoded());
+    require(parsed.error().ending == outcome::Ending::FatalLine);
     checkUsageError(text::render(parsed.error().message), options, args);
   }
   return 0;

@@ -1,4 +1,4 @@
-#include "cmdline/app.hpp"
+#include "cmdline/flow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "capture.hpp"
-#include "cmdline/flow.hpp"
+#include "cmdline/context.hpp"
 #include "cmdline/parser.hpp"
 #include "cmdline/screens.hpp"
 #include "fixture.hpp"
 #include "table.hpp"
 #include "text/gate.hpp"
-#include "text/output.hpp"
+#include "process/output.hpp"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST_P(RequiredOptions, NamesEveryMissingOption) {
   ASSERT_EQ(status.has_value(), row.message.has_value());
   if (status) {
     EXPECT_EQ(text::render(status->message), *row.message);
-    EXPECT_EQ(status->exitStatus, 0);
+    EXPECT_EQ(status->ending, outcome::Ending::FatalLine);
   }
 }
 
@@ -224,7 +224,7 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
   const FlowRow& row = GetParam();
   seen = Seen{};
   outcome::Status status;
-  const std::string out = capture::written(text::kStdout, [&] {
+  const std::string out = capture::written(process::kStdout, [&] {
     status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
   });
   EXPECT_EQ(out, row.out);
@@ -253,30 +253,49 @@ outcome::Status readUndeclared(const cmdline::Context& ctx) {
 TEST(ContextLookup, UndeclaredNameReadsAsAbsent) {
   const std::vector<std::string_view> argv = {"p", "--clone-url", "u", "--token-env", "T"};
   undeclared = UndeclaredRead{};
-  (void)capture::written(text::kStdout, [&] {
+  (void)capture::written(process::kStdout, [&] {
     (void)cmdline::runApplication(fixture::declaredApp(readUndeclared), argv);
   });
   EXPECT_EQ(undeclared.value, "");
   EXPECT_FALSE(undeclared.flag);
 }
 
-TEST(ExitStatusDeathTest, UnmatchedTopicAfterHelpCommandEndsTheProcess) {
-  const std::vector<std::string_view> argv = {"p", "--clone-url", "u",   "--token-env",
-                                              "T", "help",        "nope"};
-  EXPECT_EXIT((void)cmdline::runApplication(fixture::declaredApp(record), argv),
-              testing::ExitedWithCode(3), "^No help topic for 'nope'\n$");
+// The help command's action ends with the topic text alone; the help option, which is no command,
+// reports the same fault on the fatal line.
+struct EndingRow {
+  const char* name;
+  std::vector<std::string_view> argv;
+  outcome::Ending ending;
+};
+
+const EndingRow kEndingRows[] = {
+    {"unmatched topic after the help command",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "nope"},
+     outcome::Ending::TopicText},
+    {"unmatched topic after the help command's alias",
+     {"p", "--clone-url", "u", "--token-env", "T", "h", "nope"},
+     outcome::Ending::TopicText},
+    {"unmatched topic after the help option", {"p", "-h", "nope"}, outcome::Ending::FatalLine},
+    {"unmatched topic after the help command's help option",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "-h", "nope"},
+     outcome::Ending::FatalLine},
+    {"usage error of the help command",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "--nope"},
+     outcome::Ending::FatalLine},
+};
+
+class RunFlowEnding : public testing::TestWithParam<EndingRow> {};
+
+TEST_P(RunFlowEnding, IsDecidedWhereTheFaultIsFound) {
+  const EndingRow& row = GetParam();
+  outcome::Status status;
+  (void)capture::written(process::kStdout, [&] {
+    status = cmdline::runApplication(fixture::declaredApp(record), row.argv);
+  });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->ending, row.ending);
 }
 
-TEST(ExitStatusDeathTest, EmptyTextEndsTheProcessSilently) {
-  EXPECT_EXIT((void)cmdline::applyExitStatus(outcome::Error{.message = "", .exitStatus = 4}),
-              testing::ExitedWithCode(4), "^$");
-}
-
-TEST(ExitStatus, OrdinaryResultsPassUnchanged) {
-  EXPECT_FALSE(cmdline::applyExitStatus(std::nullopt).has_value());
-  const outcome::Status passed = cmdline::applyExitStatus(outcome::Error{.message = "plain"});
-  ASSERT_TRUE(passed.has_value());
-  EXPECT_EQ(text::render(passed->message), "plain");
-}
+INSTANTIATE_TEST_SUITE_P(Rows, RunFlowEnding, testing::ValuesIn(kEndingRows), table::RowName{});
 
 }  // namespace
