@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by tools/dist. `dist_rpm TREE STAGE NOTICES RPM_ARCH VERSION` builds
 # tokenstamp-VERSION-1.RPM_ARCH.rpm into build/dist from STAGE, the architecture's
-# `cmake --install --strip` tree, and the notices in NOTICES, with packaging/rpm/tokenstamp.spec.
+# `cmake --install --strip` tree, and the notices in NOTICES, with packaging/rpm/tokenstamp.rpmbuild.
 # rpmbuild works in TREE/rpm and compiles nothing: the package holds the binary tools/dist built.
 # $out is tools/dist's output directory.
 # shellcheck disable=SC2154
@@ -32,7 +32,7 @@ dist_rpm() {
     --define "tokenstamp_notices $PWD/$notices" \
     --define "tokenstamp_changelog $top/changelog" \
     --define "tokenstamp_url $TOKENSTAMP_SOURCE_URL" \
-    packaging/rpm/tokenstamp.spec >"$top.log" 2>&1 || {
+    packaging/rpm/tokenstamp.rpmbuild >"$top.log" 2>&1 || {
     cat "$top.log"
     return 1
   }
