@@ -11,8 +11,8 @@
 
 #include "cmdline/aligner.hpp"
 #include "cmdline/parser.hpp"
-#include "text/gate.hpp"
 #include "process/output.hpp"
+#include "text/gate.hpp"
 #include "text/quote.hpp"
 
 namespace cmdline {

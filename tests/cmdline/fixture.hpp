@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app.hpp"
 #include "cmdline/context.hpp"
 #include "cmdline/flow.hpp"
-#include "app.hpp"
 
 namespace fixture {
 

@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "capture.hpp"
 #include "app.hpp"
+#include "capture.hpp"
 #include "cmdline/context.hpp"
 #include "cmdline/invocations.hpp"
 #include "cmdline/parser.hpp"
 #include "fixture.hpp"
+#include "process/output.hpp"
 #include "table.hpp"
 #include "text/gate.hpp"
-#include "process/output.hpp"
 
 namespace {
 
@@ -227,8 +227,7 @@ TEST_P(SharedRows, ReturnWhatMainCarriesOut) {
   EXPECT_EQ(status ? text::render(status->message) : std::string{}, row.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SharedRows, testing::ValuesIn(invocations::kRows),
-                         table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, SharedRows, testing::ValuesIn(invocations::kRows), table::RowName{});
 
 // What an action read for a name that its level does not declare.
 struct UndeclaredRead {

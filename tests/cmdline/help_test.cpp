@@ -11,9 +11,9 @@
 #include "capture.hpp"
 #include "cmdline/screens.hpp"
 #include "fixture.hpp"
+#include "process/output.hpp"
 #include "table.hpp"
 #include "text/gate.hpp"
-#include "process/output.hpp"
 
 namespace {
 

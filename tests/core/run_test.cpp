@@ -28,9 +28,8 @@ struct Outcome {
 Outcome runWith(std::string_view cloneUrl, std::vector<const char*> environment) {
   environment.push_back(nullptr);
   Outcome outcome;
-  outcome.out = capture::written(1, [&] {
-    outcome.status = tokenstamp::run(cloneUrl, "GIT_TOKEN", environment.data());
-  });
+  outcome.out = capture::written(
+      1, [&] { outcome.status = tokenstamp::run(cloneUrl, "GIT_TOKEN", environment.data()); });
   return outcome;
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 using invocations::kApp;
 using invocations::kBothMissing;
-using invocations::kHelpCommand;
 
 // Standard error: nothing, an exact text, or the fatal log line carrying a message.
 struct Err {
@@ -43,7 +42,6 @@ void expectOutcome(const e2e::Outcome& outcome, const std::string& out, const Er
   }
   EXPECT_EQ(outcome.status, status);
 }
-
 
 class Cli : public testing::TestWithParam<invocations::Row> {};
 
