@@ -170,8 +170,6 @@ std::optional<std::string> screenFor(const CommandDef& app, std::string_view top
   return commandHelpScreen(app, *command);
 }
 
-}  // namespace
-
 outcome::Status showHelp(const CommandDef& app, std::string_view topic) {
   const std::optional<std::string> screen = screenFor(app, topic);
   if (!screen) {
@@ -184,6 +182,8 @@ outcome::Status showHelp(const CommandDef& app, std::string_view topic) {
   writeScreen(std::span<const std::string_view>(&piece, 1));
   return std::nullopt;
 }
+
+}  // namespace
 
 outcome::Status helpAction(const Context& ctx) {
   const std::span<const std::string_view> args = ctx.args();
