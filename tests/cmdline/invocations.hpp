@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,12 @@ struct Row {
   std::string message{};
   std::vector<std::string> env = {"GIT_TOKEN=abc"};
 };
+
+// The rows live outside a file's unnamed namespace, so the printer of tests/table.hpp does not
+// reach them: each case is logged by its row's name here too.
+inline void PrintTo(const Row& row, std::ostream* os) {  // NOLINT(readability-identifier-naming)
+  *os << row.name;
+}
 
 inline const std::string kApp(screens::kApp);
 inline const std::string kHelpCommand(screens::kHelpCommand);
