@@ -2,22 +2,25 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "cmdline/app.hpp"
+#include "app.hpp"
+#include "cmdline/flow.hpp"
+#include "process/log.hpp"
+#include "process/output.hpp"
 #include "text/gate.hpp"
-#include "text/log.hpp"
-#include "tokenstamp.hpp"
 
 namespace {
 
 // The front end calls an action with the parsed options alone; the token comes from the
 // environment that this process was started with.
 outcome::Status runInThisProcess(const cmdline::Context& ctx) {
-  return tokenstamp::run(ctx, environ);
+  return tokenstamp::runWithOptions(ctx, environ);
 }
 
 outcome::Status runProgram(int argc, char** argv) {
@@ -26,7 +29,8 @@ outcome::Status runProgram(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     args.emplace_back(argv[i]);
   }
-  // A process started without even a program name is treated like one given no arguments.
+  // Older kernels start a process with an empty argument vector when asked to; without even a
+  // program name, the process is treated like one given no arguments.
   if (args.empty()) {
     args.emplace_back("");
   }
@@ -35,20 +39,42 @@ outcome::Status runProgram(int argc, char** argv) {
   return cmdline::runApplication(std::move(app), args);
 }
 
+// Carries out how a failure ends the process. It ends through _Exit, so that nothing runs after
+// the last write.
+[[noreturn]] void end(const outcome::Error& error) {
+  switch (error.ending) {
+    case outcome::Ending::FatalLine:
+      process::writeFatalLine(text::render(error.message));
+      std::_Exit(1);
+    case outcome::Ending::TopicText: {
+      std::string line = text::render(error.message);
+      line.push_back('\n');
+      process::writeAll(process::kStderr, line);
+      std::_Exit(3);
+    }
+    case outcome::Ending::Silent:
+      break;
+  }
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Under a file-size limit a write past it would otherwise end the process by SIGXFSZ, silently
   // and with part of the URL written; ignored, the write fails with EFBIG and is reported.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Any allocation that fails ends the process here, before an exception would be thrown: under a
-  // tight limit the exception itself may find no memory, and the process would abort instead.
-  // The words are the program's own, so the gate would pass them unchanged; rendering them would
-  // need the heap that has just run out.
-  std::set_new_handler([] { text::fatal("out of memory"); });
+  // Any allocation that fails ends the process here, where it stands: the exception that would
+  // otherwise be thrown may itself find no memory, and the process would abort instead, so there
+  // is no way back to the end of main. The words are the program's own, so the gate would pass
+  // them unchanged; rendering them would need the heap that has just run out.
+  std::set_new_handler([] {
+    process::writeFatalLine("out of memory");
+    std::_Exit(1);
+  });
   const outcome::Status status = runProgram(argc, argv);
   if (status) {
-    text::fatal(text::render(status->message));
+    end(*status);
   }
   return 0;
 }

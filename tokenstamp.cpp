@@ -4,26 +4,10 @@
 #include <utility>
 
 #include "parse_message.hpp"
-#include "text/output.hpp"
+#include "process/output.hpp"
 #include "url/url.hpp"
 
 namespace tokenstamp {
-
-cmdline::CommandDef appDefinition() {
-  cmdline::CommandDef app;
-  app.name = "tokenstamp";
-  app.options = {
-      {.names = {kCloneUrlOption},
-       .kind = cmdline::OptionKind::Text,
-       .usage = "URL the repository has been cloned from",
-       .required = true},
-      {.names = {kTokenEnvOption},
-       .kind = cmdline::OptionKind::Text,
-       .usage = "Environment variable the secret is in",
-       .required = true},
-  };
-  return app;
-}
 
 std::string_view lookupToken(const char* const* environment, std::string_view envName) {
   if (environment == nullptr) {
@@ -71,15 +55,13 @@ outcome::Result<std::string> insertToken(std::string_view token, std::string_vie
   return url::writeUrl(target);
 }
 
-outcome::Status run(const cmdline::Context& ctx, const char* const* environment) {
-  const std::string_view envName = ctx.value(kTokenEnvOption);
-  const std::string_view cloneUrl = ctx.value(kCloneUrlOption);
-
+outcome::Status run(std::string_view cloneUrl, std::string_view envName,
+                    const char* const* environment) {
   // The token is looked up first: without one there is nothing worth reporting about the URL, and
   // the status alone says so.
   const std::string_view tokenSecret = lookupToken(environment, envName);
   if (tokenSecret.empty()) {
-    return outcome::Error{.message = {}, .exitStatus = 1};
+    return outcome::Error{.message = {}, .ending = outcome::Ending::Silent};
   }
 
   outcome::Result<std::string> res = insertToken(tokenSecret, cloneUrl);
@@ -90,7 +72,7 @@ outcome::Status run(const cmdline::Context& ctx, const char* const* environment)
   line.push_back('\n');
   // Status 0 promises the whole line to whoever reads standard output, so a write that fails is a
   // failure. The text names the fault only: the line holds the token.
-  if (const int failure = text::writeAll(text::kStdout, line)) {
+  if (const int failure = process::writeAll(process::kStdout, line)) {
     std::string message = "cannot write the URL to standard output: ";
     message += std::strerror(failure);
     return outcome::Error{.message = text::Message(message)};

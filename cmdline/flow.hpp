@@ -1,8 +1,9 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
-#include "cmdline/app.hpp"
+#include "cmdline/definition.hpp"
 #include "text/outcome.hpp"
 
 namespace cmdline {
@@ -14,8 +15,8 @@ void setUpApplication(CommandDef& app);
 // The missing-options error naming every required option not given, in option-list order.
 outcome::Status checkRequiredOptions(std::span<const OptionDef> options, const ParseResult& parsed);
 
-// Passes `result` on, unless it is an exit-coded error: then its text goes to standard error and
-// the process ends with its status.
-outcome::Status applyExitStatus(outcome::Status result);
+// Completes `app` and runs the application level over `argv` (program name first). The outcome
+// says how the process ends; nothing here ends it.
+outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv);
 
 }  // namespace cmdline

@@ -1,15 +1,18 @@
 #include "cmdline/help.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "cmdline/aligner.hpp"
 #include "cmdline/parser.hpp"
+#include "process/output.hpp"
 #include "text/gate.hpp"
-#include "text/output.hpp"
 #include "text/quote.hpp"
 
 namespace cmdline {
@@ -78,9 +81,11 @@ void appendOptionLines(std::string& out, std::span<const OptionDef> options) {
   }
 }
 
-// A failed write drops the rest of the screen; only a debugging request makes it visible.
-void writeScreen(std::string_view screen) {
-  const int failure = text::writeAll(text::kStdout, screen);
+// A failed write drops the rest of the screen; only a debugging request makes it visible. What
+// goes before a screen (the lead of a usage error) is written with it, so a failure anywhere in
+// them is told once.
+void writeScreen(std::span<const std::string_view> pieces) {
+  const int failure = process::writeAll(process::kStdout, pieces);
   if (failure == 0) {
     return;
   }
@@ -89,8 +94,8 @@ void writeScreen(std::string_view screen) {
     return;
   }
   std::string line = "CLI TEMPLATE ERROR: ";
-  line.append(describeWriteFailure(text::kStdout, failure)).push_back('\n');
-  text::writeAll(text::kStderr, text::render(text::Message(line)));
+  line.append(describeWriteFailure(process::kStdout, failure)).push_back('\n');
+  process::writeAll(process::kStderr, text::render(text::Message(line)));
 }
 
 }  // namespace
@@ -150,29 +155,35 @@ std::string commandHelpScreen(const CommandDef& app, const CommandDef& command) 
   return alignColumns(raw);
 }
 
-void showAppHelp(const CommandDef& app) {
-  writeScreen(appHelpScreen(app));
-}
+namespace {
 
-outcome::Status showTopicHelp(const CommandDef& app, std::string_view topic) {
+// The screen that `topic` asks for: the application's when it is empty, or that of the command it
+// names; none when it names no command.
+std::optional<std::string> screenFor(const CommandDef& app, std::string_view topic) {
+  if (topic.empty()) {
+    return appHelpScreen(app);
+  }
   const CommandDef* command = findCommand(app.commands, topic);
   if (command == nullptr) {
-    // The topic is an argument of its own, so it is its own source.
-    return outcome::Error{.message = text::Message({text::words("No help topic for '"),
-                                                    text::input(topic, topic), text::words("'")}),
-                          .exitStatus = 3};
+    return std::nullopt;
   }
-  writeScreen(commandHelpScreen(app, *command));
-  return std::nullopt;
+  return commandHelpScreen(app, *command);
 }
 
 outcome::Status showHelp(const CommandDef& app, std::string_view topic) {
-  if (topic.empty()) {
-    showAppHelp(app);
-    return std::nullopt;
+  const std::optional<std::string> screen = screenFor(app, topic);
+  if (!screen) {
+    // The topic is an argument of its own, so it is its own source.
+    return outcome::Error{.message = text::Message({text::words("No help topic for '"),
+                                                    text::input(topic, topic), text::words("'")}),
+                          .ending = outcome::Ending::TopicText};
   }
-  return showTopicHelp(app, topic);
+  const std::string_view piece = *screen;
+  writeScreen(std::span<const std::string_view>(&piece, 1));
+  return std::nullopt;
 }
+
+}  // namespace
 
 outcome::Status helpAction(const Context& ctx) {
   const std::span<const std::string_view> args = ctx.args();
@@ -182,9 +193,11 @@ outcome::Status helpAction(const Context& ctx) {
 void reportUsageError(const Context& ctx, const outcome::Error& error) {
   std::string lead = "Incorrect Usage: ";
   lead.append(text::render(error.message)).append("\n\n");
-  text::writeAll(text::kStdout, lead);
-  // Only the screen matters here; a level's own topic always matches.
-  (void)showHelp(*ctx.root, ctx.helpTopic);
+  // A level's own topic always matches.
+  const std::optional<std::string> screen = screenFor(*ctx.root, ctx.helpTopic);
+  assert(screen.has_value());
+  const std::array<std::string_view, 2> pieces = {lead, *screen};
+  writeScreen(pieces);
 }
 
 std::string describeWriteFailure(int fd, int errorNumber) {

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/app.hpp"
+#include "cmdline/context.hpp"
+#include "cmdline/definition.hpp"
 #include "text/outcome.hpp"
 
 namespace cmdline {
@@ -12,17 +13,11 @@ namespace cmdline {
 std::string appHelpScreen(const CommandDef& app);
 std::string commandHelpScreen(const CommandDef& app, const CommandDef& command);
 
-// Writes the application help screen to standard output.
-void showAppHelp(const CommandDef& app);
-
-// Writes the screen of the command named `topic` (by name or alias), or returns the
-// unmatched-topic error, which carries exit status 3, and writes nothing.
-outcome::Status showTopicHelp(const CommandDef& app, std::string_view topic);
-
-// The screen of `topic`, or the application help screen when the topic is empty.
-outcome::Status showHelp(const CommandDef& app, std::string_view topic);
-
-// The help for a request: the help for the topic in the context's first positional argument.
+// The help for a request: writes the screen of the topic in the context's first positional
+// argument (a command's name or alias), or the application's screen without one or for an empty
+// one. A topic that names no command writes nothing and gives the unmatched-topic error, which
+// asks to end with the topic text alone; the run flow makes it the fatal line after the help
+// option.
 outcome::Status helpAction(const Context& ctx);
 
 // Writes "Incorrect Usage: <message>" and an empty line, then the help screen of the level where

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "cmdline/app.hpp"
+#include "cmdline/definition.hpp"
 #include "text/outcome.hpp"
 
 namespace cmdline {

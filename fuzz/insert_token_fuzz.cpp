@@ -12,7 +12,7 @@
 
 #include "check.hpp"
 #include "masked.hpp"
-#include "program.hpp"
+#include "shown.hpp"
 #include "text/gate.hpp"
 #include "tokenstamp.hpp"
 #include "unquote.hpp"
@@ -89,7 +89,7 @@ Shown readParseError(std::string_view message) {
 }
 
 void checkError(const outcome::Error& error, std::string_view cloneUrl) {
-  require(!error.exitCoded());
+  require(error.ending == outcome::Ending::FatalLine);
   const std::string message = text::render(error.message);
   const outcome::Result<url::ParsedUrl, url::ParseError> parsed = url::parseUrl(cloneUrl);
   if (message == "URL scheme is not http(s)") {

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app.hpp"
 #include "cmdline/flow.hpp"
 #include "cmdline/parser.hpp"
 #include "masked.hpp"
 #include "program.hpp"
 #include "text/gate.hpp"
-#include "tokenstamp.hpp"
 #include "unquote.hpp"
 
 namespace {
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed.ok()) {
     checkParsed(parsed.value(), options, args);
   } else {
-    require(!parsed.error().exitCoded());
+    require(parsed.error().ending == outcome::Ending::FatalLine);
     checkUsageError(text::render(parsed.error().message), options, args);
   }
   return 0;

@@ -18,13 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdline/app.hpp"
+#include "app.hpp"
+#include "cmdline/context.hpp"
 #include "cmdline/flow.hpp"
 #include "cmdline/help.hpp"
 #include "masked.hpp"
 #include "program.hpp"
+#include "shown.hpp"
 #include "text/gate.hpp"
-#include "tokenstamp.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool productWritten = false;
 
 outcome::Status action(const cmdline::Context& ctx) {
   const std::array<const char*, 2> environment = {tokenEntry.c_str(), nullptr};
-  outcome::Status status = tokenstamp::run(ctx, environment.data());
+  outcome::Status status = tokenstamp::runWithOptions(ctx, environment.data());
   productWritten = !status.has_value();
   return status;
 }
@@ -282,16 +283,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.insert(argv.end(), args.begin(), args.end());
   (void)outputFile();
   productWritten = false;
-  outcome::Status status;
-  if (data[0] % 11 == 7) {
-    // After the help command the topic error ends the process with its own status, which a fuzzer
-    // cannot run through; the help action is asked directly, as the run flow would.
-    status = cmdline::showTopicHelp(fuzz::completedApplication(), args.back());
-    require(status.has_value() && status->exitCoded());
-  } else {
-    cmdline::CommandDef app = tokenstamp::appDefinition();
-    app.action = action;
-    status = cmdline::runApplication(app, argv);
+  cmdline::CommandDef app = tokenstamp::appDefinition();
+  app.action = action;
+  const outcome::Status status = cmdline::runApplication(app, argv);
+  if (data[0] % 11 == 7 && !planted.url.starts_with('-')) {
+    // After the help command a topic that names no command ends with the topic text alone.
+    require(status.has_value() && status->ending == outcome::Ending::TopicText);
   }
   const std::string out = takeOutput();
   if (!productWritten) {

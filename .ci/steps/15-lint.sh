@@ -27,6 +27,13 @@ if git grep -n -e xxxxx -- url cmdline; then
   failed=1
 fi
 
+echo "-- one way out"
+# main alone ends the process; the front end and the URL library return their outcome to it.
+if git grep -n -E -e '\b(_Exit|_exit|quick_exit)\b' -e '\bexit[[:space:]]*\(' -- cmdline url; then
+  echo "only main ends the process" >&2
+  failed=1
+fi
+
 echo "-- shellcheck"
 scripts=()
 sourced=()  # files a POSIX shell sources: they carry no first line to name their shell

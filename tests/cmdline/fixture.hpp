@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cmdline/app.hpp"
+#include "app.hpp"
+#include "cmdline/context.hpp"
 #include "cmdline/flow.hpp"
-#include "tokenstamp.hpp"
 
 namespace fixture {
 

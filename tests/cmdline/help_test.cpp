@@ -11,9 +11,9 @@
 #include "capture.hpp"
 #include "cmdline/screens.hpp"
 #include "fixture.hpp"
+#include "process/output.hpp"
 #include "table.hpp"
 #include "text/gate.hpp"
-#include "text/output.hpp"
 
 namespace {
 
@@ -138,14 +138,14 @@ TEST_P(HelpAction, PicksTheScreenOfTheFirstPositionalArgument) {
     const cmdline::Context ctx = contextWith(app, *command, row.positional);
     outcome::Status status;
     const std::string out =
-        capture::written(text::kStdout, [&] { status = cmdline::helpAction(ctx); });
+        capture::written(process::kStdout, [&] { status = cmdline::helpAction(ctx); });
     EXPECT_EQ(out, row.out);
     if (row.error.empty()) {
       EXPECT_FALSE(status.has_value());
     } else {
       ASSERT_TRUE(status.has_value());
       EXPECT_EQ(text::render(status->message), row.error);
-      EXPECT_EQ(status->exitStatus, 3);
+      EXPECT_EQ(status->ending, outcome::Ending::TopicText);
     }
   }
 }
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HelpAction, testing::ValuesIn(kTopicRows), table:
 TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
   const CommandDef app = fixture::completedApp();
   const cmdline::Context ctx = contextWith(app, app, {});
-  const std::string out = capture::written(text::kStdout, [&] {
+  const std::string out = capture::written(process::kStdout, [&] {
     cmdline::reportUsageError(ctx, outcome::Error{.message = "flag needs an argument: -clone-url"});
   });
   EXPECT_EQ(out,
@@ -165,7 +165,7 @@ TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
 TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
   const CommandDef app = fixture::completedApp();
   const cmdline::Context ctx = contextWith(app, app.commands[0], {});
-  const std::string out = capture::written(text::kStdout, [&] {
+  const std::string out = capture::written(process::kStdout, [&] {
     cmdline::reportUsageError(ctx, outcome::Error{.message = "flag provided but not defined: -x"});
   });
   EXPECT_EQ(out, "Incorrect Usage: flag provided but not defined: -x\n\n" +

@@ -146,7 +146,7 @@ TEST_P(Parse, FollowsTheArgumentRules) {
   if (!row.error.empty()) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(text::render(result.error().message), row.error);
-    EXPECT_EQ(result.error().exitStatus, 0);
+    EXPECT_EQ(result.error().ending, outcome::Ending::FatalLine);
     return;
   }
   ASSERT_TRUE(result.ok()) << text::render(result.error().message);

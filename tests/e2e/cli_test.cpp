@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/screens.hpp"
+#include "cmdline/invocations.hpp"
 #include "e2e/spawn.hpp"
 #include "table.hpp"
 
 namespace {
 
-const std::string kApp(screens::kApp);
-const std::string kHelpCommand(screens::kHelpCommand);
-const std::string kBothMissing = R"(Required flags "clone-url, token-env" not set)";
-const std::string kCloneUrlMissing = R"(Required flag "clone-url" not set)";
-const std::string kTokenEnvMissing = R"(Required flag "token-env" not set)";
-
-constexpr const char* kUrl = "https://example.com/r.git";
-const std::string kStamped = "https://abc@example.com/r.git\n";
-const std::vector<std::string> kTokenEnv = {"GIT_TOKEN=abc"};
+using invocations::kApp;
+using invocations::kBothMissing;
 
 // Standard error: nothing, an exact text, or the fatal log line carrying a message.
 struct Err {
@@ -39,31 +32,6 @@ Err fatal(std::string message) {
   return {.text = std::move(message), .fatal = true};
 }
 
-struct Row {
-  const char* name;
-  std::vector<std::string> args;  // after the program name
-  std::string out;
-  Err err;
-  int status = 0;
-  std::vector<std::string> env = kTokenEnv;
-};
-
-// The two required options, each with a value, in front of `rest`.
-std::vector<std::string> both(std::vector<std::string> rest = {}) {
-  std::vector<std::string> args = {"--clone-url", kUrl, "--token-env", "GIT_TOKEN"};
-  args.insert(args.end(), rest.begin(), rest.end());
-  return args;
-}
-
-std::string usageReport(const std::string& message, const std::string& screen) {
-  return "Incorrect Usage: " + message + "\n\n" + screen;
-}
-
-// A usage error at the application level: report and application screen, then the fatal line.
-Row usage(const char* name, std::vector<std::string> args, const std::string& message) {
-  return {name, std::move(args), usageReport(message, kApp), fatal(message), 1};
-}
-
 void expectOutcome(const e2e::Outcome& outcome, const std::string& out, const Err& err,
                    int status) {
   EXPECT_EQ(outcome.out, out);
@@ -75,137 +43,29 @@ void expectOutcome(const e2e::Outcome& outcome, const std::string& out, const Er
   EXPECT_EQ(outcome.status, status);
 }
 
-const Row kRunFlowRows[] = {
-    {"nothing", {}, kApp, fatal(kBothMissing), 1},
-    {"clone url only", {"--clone-url", kUrl}, kApp, fatal(kTokenEnvMissing), 1},
-    {"token env only", {"--token-env", "GIT_TOKEN"}, kApp, fatal(kCloneUrlMissing), 1},
-    {"both options", both(), kStamped, none(), 0},
-    {"long help option", {"--help"}, kApp, none(), 0},
-    {"short help option", {"-h"}, kApp, none(), 0},
-    {"help option with the options", both({"-h"}), kApp, none(), 0},
-    {"help option before the options", {"--help", "--clone-url", kUrl}, kApp, none(), 0},
-    {"help option then help", {"--help", "help"}, kHelpCommand, none(), 0},
-    {"help option then h", {"-h", "h"}, kHelpCommand, none(), 0},
-    {"help option then other word", {"-h", "x"}, "", fatal("No help topic for 'x'"), 1},
-    {"help alone", {"help"}, kHelpCommand, fatal(kBothMissing), 1},
-    {"h with one option",
-     {"--token-env", "GIT_TOKEN", "h"},
-     kHelpCommand,
-     fatal(kCloneUrlMissing),
-     1},
-    {"both then help", both({"help"}), kApp, none(), 0},
-    {"both then h", both({"h"}), kApp, none(), 0},
-    {"both then help help", both({"help", "help"}), kHelpCommand, none(), 0},
-    {"both then h h", both({"h", "h"}), kHelpCommand, none(), 0},
-    {"both then help other word", both({"help", "x"}), "", exact("No help topic for 'x'\n"), 3},
-    {"both then other word", both({"word", "--nope"}), kStamped, none(), 0},
-    {"word before the options",
-     {"word", "--clone-url", kUrl, "--token-env", "GIT_TOKEN"},
-     "",
-     fatal(kBothMissing),
-     1},
-    {"action error",
-     {"--clone-url", "ftp://example.com/r.git", "--token-env", "GIT_TOKEN"},
-     "",
-     fatal("URL scheme is not http(s)"),
-     1},
-    {"token not found", both(), "", none(), 1, {"OTHER=abc"}},
+class Cli : public testing::TestWithParam<invocations::Row> {};
 
-    // Further rules of the run flow.
-    {"empty first positional with an option missing",
-     {"--clone-url", kUrl, ""},
-     kApp,
-     fatal(kTokenEnvMissing),
-     1},
-    {"empty value satisfies the check", {"--clone-url", kUrl, "--token-env="}, "", none(), 1},
-    {"options after help are not seen by the application",
-     {"--clone-url", kUrl, "help", "--token-env", "GIT_TOKEN"},
-     kHelpCommand,
-     fatal(kTokenEnvMissing),
-     1},
-    {"help command rejects the application's options", both({"help", "--clone-url", kUrl}),
-     usageReport("flag provided but not defined: -clone-url", kHelpCommand),
-     fatal("flag provided but not defined: -clone-url"), 1},
-    {"help command with help option", both({"help", "-h"}), kApp, none(), 0},
-    {"help command with help option and topic", both({"h", "--help", "h"}), kHelpCommand, none(),
-     0},
-    {"help command two forms", both({"help", "-h", "--help"}),
-     usageReport("Cannot use two forms of the same flag: h help", kHelpCommand),
-     fatal("Cannot use two forms of the same flag: h help"), 1},
-
-    // A topic is matched and echoed byte for byte and an empty one asks for the application's
-    // screen; a word that names no command shows none; the terminal's size changes nothing.
-    {"topic differing in case", both({"help", "HELP"}), "", exact("No help topic for 'HELP'\n"), 3},
-    {"topic shown unchanged", both({"help", "a b'c"}), "", exact("No help topic for 'a b'c'\n"), 3},
-    {"empty topic after help option", {"-h", ""}, kApp, none(), 0},
-    {"empty topic after help command", both({"help", ""}), kApp, none(), 0},
-    {"missing options with other word give no screen", {"word"}, "", fatal(kBothMissing), 1},
-    {"terminal width is not consulted", {"-h"}, kApp, none(), 0, {"COLUMNS=5", "LINES=2"}},
-
-    // Usage errors.
-    usage("text option last", {"--clone-url"}, "flag needs an argument: -clone-url"),
-    usage("token env last", {"--clone-url", kUrl, "--token-env"},
-          "flag needs an argument: -token-env"),
-    usage("three hyphens", {"---help"}, "bad flag syntax: ---help"),
-    usage("equals after hyphen", {"-=x"}, "bad flag syntax: -=x"),
-    usage("undefined name", {"--nope"}, "flag provided but not defined: -nope"),
-    usage("undefined name one hyphen with value", {"-nope=a=b"},
-          "flag provided but not defined: -nope"),
-    usage("letters are not combined", {"-hx"}, "flag provided but not defined: -hx"),
-    usage("letter case of a name", {"--Clone-url", kUrl},
-          "flag provided but not defined: -Clone-url"),
-    usage("switch with empty value", {"--help="},
-          R"(invalid boolean value "" for -help: parse error)"),
-    usage("switch with other word", {"-h=yes"},
-          R"(invalid boolean value "yes" for -h: parse error)"),
-    usage("two forms", {"-h", "--help"}, "Cannot use two forms of the same flag: h help"),
-    usage("usage error wins over help option", {"--help", "--nope"},
-          "flag provided but not defined: -nope"),
-    usage("usage error wins over missing options", {"--token-env"},
-          "flag needs an argument: -token-env"),
-
-    // What is not a usage error.
-    {"double hyphen then undefined name", {"--", "--nope"}, "", fatal(kBothMissing), 1},
-    {"help then word then undefined name",
-     {"-h", "word", "--nope"},
-     "",
-     fatal("No help topic for 'word'"),
-     1},
-    {"help switched off", {"--help=false"}, kApp, fatal(kBothMissing), 1},
-    {"last help occurrence switches off", {"--help", "--help=false"}, kApp, fatal(kBothMissing), 1},
-    {"same help name twice", {"-h", "-h"}, kApp, none(), 0},
-    {"value that looks like an option",
-     {"--clone-url", "--token-env", "word"},
-     "",
-     fatal(kTokenEnvMissing),
-     1},
-    {"last occurrence wins",
-     {"--clone-url", "https://other.example/x.git", "--clone-url", kUrl, "--token-env",
-      "GIT_TOKEN"},
-     kStamped,
-     none(),
-     0},
-    {"one hyphen names the same options",
-     {"-clone-url", kUrl, "-token-env=GIT_TOKEN"},
-     kStamped,
-     none(),
-     0},
-    {"attached value keeps its equals signs",
-     {"--clone-url=https://example.com/r.git?a=b=c", "--token-env", "GIT_TOKEN"},
-     "https://abc@example.com/r.git?a=b=c\n",
-     none(),
-     0},
-    {"lone hyphen is positional", {"-", "--clone-url", kUrl}, "", fatal(kBothMissing), 1},
-};
-
-class Cli : public testing::TestWithParam<Row> {};
-
+// What main makes of each way the run flow ends: what goes to standard error, and the status.
 TEST_P(Cli, WritesExactlyWhatTheRunFlowGives) {
-  const Row& row = GetParam();
-  expectOutcome(e2e::runTool(row.args, row.env), row.out, row.err, row.status);
+  const invocations::Row& row = GetParam();
+  const e2e::Outcome outcome = e2e::runTool(row.args, row.env);
+  switch (row.ends) {
+    case invocations::Ends::Success:
+      expectOutcome(outcome, row.out, none(), 0);
+      break;
+    case invocations::Ends::FatalLine:
+      expectOutcome(outcome, row.out, fatal(row.message), 1);
+      break;
+    case invocations::Ends::TopicText:
+      expectOutcome(outcome, row.out, exact(row.message + "\n"), 3);
+      break;
+    case invocations::Ends::Silent:
+      expectOutcome(outcome, row.out, none(), 1);
+      break;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Cli, testing::ValuesIn(kRunFlowRows), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, Cli, testing::ValuesIn(invocations::kRows), table::RowName{});
 
 struct InvocationRow {
   const char* name;
@@ -284,7 +144,7 @@ TEST(CliStreams, ScreenPrecedesFatalLine) {
 }
 
 TEST(CliStreams, UsageReportPrecedesFatalLine) {
-  const std::string report = usageReport("flag provided but not defined: -x", kApp);
+  const std::string report = invocations::usageReport("flag provided but not defined: -x", kApp);
   const e2e::Outcome outcome =
       e2e::runTool({.argv = {"tokenstamp", "-x"}, .env = {}, .mergeStreams = true});
   ASSERT_TRUE(outcome.out.starts_with(report)) << outcome.out;

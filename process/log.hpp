@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string_view>
 
-namespace text {
+namespace process {
 
 // "YYYY/MM/DD hh:mm:ss ", the opening of every fatal log line.
 inline constexpr std::size_t kStampSize = 20;
@@ -29,9 +29,10 @@ class LogLine {
 // reads zone files even for UTC.
 std::tm utcTime(std::time_t now);
 
-// Writes the log line for the current time to standard error in one piece and ends the process
-// with status 1. The time is local when the zone data answers within a short fixed wait, and UTC
-// otherwise. Nothing on the way takes memory from the heap.
-[[noreturn]] void fatal(std::string_view message);
+// Writes the log line for the current time to standard error in one piece. The time is local when
+// the zone data answers within a short fixed wait, and UTC otherwise; when it has not answered by
+// then, the watchdog writes the UTC line and ends the process itself (process/watchdog.hpp), so a
+// return means that the line has been written. Nothing on the way takes memory from the heap.
+void writeFatalLine(std::string_view message);
 
-}  // namespace text
+}  // namespace process

@@ -1,15 +1,13 @@
-#include "cmdline/app.hpp"
+#include "cmdline/flow.hpp"
 
 #include <cassert>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "cmdline/flow.hpp"
+#include "cmdline/context.hpp"
 #include "cmdline/help.hpp"
 #include "cmdline/parser.hpp"
 #include "text/gate.hpp"
-#include "text/output.hpp"
 
 namespace cmdline {
 namespace {
@@ -28,16 +26,6 @@ OptionDef helpOption() {
                    .required = false};
 }
 
-const OptionState* findState(const Context& ctx, std::string_view name) {
-  const std::optional<NameRef> ref = findOption(ctx.command->options, name);
-  if (!ref) {
-    return nullptr;
-  }
-  // Parsing gives every option of the level a state, so a name it declares has one.
-  assert(ref->option < ctx.parsed.states.size());
-  return &ctx.parsed.states[ref->option];
-}
-
 // One level of the run flow. `levelArgs` starts with the word that selected the level (the
 // program name at the top), which is never parsed.
 outcome::Status runLevel(Context& ctx, std::span<const std::string_view> levelArgs) {
@@ -52,7 +40,13 @@ outcome::Status runLevel(Context& ctx, std::span<const std::string_view> levelAr
   ctx.parsed = std::move(parsed.value());
 
   if (ctx.flag(kHelpName)) {
-    return helpAction(ctx);
+    // The help option is no command of its own: a topic it cannot match is an ordinary fault,
+    // reported on the fatal line; only the help command's own action ends with the topic text.
+    outcome::Status help = helpAction(ctx);
+    if (help) {
+      help->ending = outcome::Ending::FatalLine;
+    }
+    return help;
   }
 
   if (outcome::Status missing = checkRequiredOptions(command.options, ctx.parsed)) {
@@ -72,24 +66,10 @@ outcome::Status runLevel(Context& ctx, std::span<const std::string_view> levelAr
   if (command.action == nullptr) {
     return std::nullopt;
   }
-  return applyExitStatus(command.action(ctx));
+  return command.action(ctx);
 }
 
 }  // namespace
-
-std::string_view Context::value(std::string_view name) const {
-  const OptionState* state = findState(*this, name);
-  return state != nullptr ? state->value : std::string_view{};
-}
-
-bool Context::flag(std::string_view name) const {
-  const OptionState* state = findState(*this, name);
-  return state != nullptr && state->on;
-}
-
-std::span<const std::string_view> Context::args() const {
-  return parsed.positional;
-}
 
 void setUpApplication(CommandDef& app) {
   if (app.usage.empty()) {
@@ -127,18 +107,6 @@ outcome::Status checkRequiredOptions(std::span<const OptionDef> options,
   return outcome::Error{.message = text::Message(
                             {text::words(count == 1 ? "Required flag " : "Required flags "),
                              text::words(missing, text::Form::Quoted), text::words(" not set")})};
-}
-
-outcome::Status applyExitStatus(outcome::Status result) {
-  if (!result || !result->exitCoded()) {
-    return result;
-  }
-  std::string line = text::render(result->message);
-  if (!line.empty()) {
-    line.push_back('\n');
-    text::writeAll(text::kStderr, line);
-  }
-  std::_Exit(result->exitStatus);
 }
 
 outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv) {

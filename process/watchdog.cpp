@@ -1,4 +1,4 @@
-#include "text/watchdog.hpp"
+#include "process/watchdog.hpp"
 
 #include <signal.h>
 #include <time.h>
@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "text/output.hpp"
+#include "process/output.hpp"
 
-namespace text {
+namespace process {
 namespace {
 
 // Room for the handler's frame and the kernel's signal frame, which grows with the processor's
@@ -86,4 +86,4 @@ void disarmWatchdog() {
   ::timer_delete(watchdogTimer);
 }
 
-}  // namespace text
+}  // namespace process

@@ -1,12 +1,11 @@
-#include "text/log.hpp"
+#include "process/log.hpp"
 
 #include <chrono>
-#include <cstdlib>
 
-#include "text/output.hpp"
-#include "text/watchdog.hpp"
+#include "process/output.hpp"
+#include "process/watchdog.hpp"
 
-namespace text {
+namespace process {
 namespace {
 
 // The line in UTC, made before local time is looked up. Static, so that no frame of the error path
@@ -59,7 +58,7 @@ std::tm utcTime(std::time_t now) {
   return when;
 }
 
-void fatal(std::string_view message) {
+void writeFatalLine(std::string_view message) {
   const std::time_t now = std::time(nullptr);
   utcLine = LogLine(utcTime(now), message);
   // No prediction of the files the C library opens can be complete or free of races, so local
@@ -71,11 +70,10 @@ void fatal(std::string_view message) {
     if (known) {
       const LogLine line(local, message);
       writeAll(kStderr, line.pieces());
-      std::_Exit(1);
+      return;
     }
   }
   writeAll(kStderr, utcLine.pieces());
-  std::_Exit(1);
 }
 
-}  // namespace text
+}  // namespace process

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace text {
+namespace process {
 
 inline constexpr int kStdout = 1;
 inline constexpr int kStderr = 2;
@@ -36,4 +36,4 @@ int writeAll(int fd, std::string_view bytes);
 // to be joined first. Only async-signal-safe calls are made, so a signal handler may use it too.
 int writeAll(int fd, std::span<const std::string_view> pieces, const WriteCalls& calls = {});
 
-}  // namespace text
+}  // namespace process

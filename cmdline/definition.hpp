@@ -9,6 +9,8 @@
 
 namespace cmdline {
 
+// The context an action reads is made by the run flow (cmdline/context.hpp); a definition only
+// names the type of the function that reads it.
 struct Context;
 
 using Action = outcome::Status (*)(const Context& ctx);
@@ -50,24 +52,5 @@ struct ParseResult {
   // Parsing stops once and never reorders, so what is left is always a tail of the arguments.
   std::span<const std::string_view> positional{};
 };
-
-// What one level of the run flow hands on: the options given there and what was left over.
-struct Context {
-  // Value of a text option by any of its names; empty when it was not given.
-  [[nodiscard]] std::string_view value(std::string_view name) const;
-  // A switch's value; false when it was not given.
-  [[nodiscard]] bool flag(std::string_view name) const;
-  [[nodiscard]] std::span<const std::string_view> args() const;
-
-  // Filled by the run flow; callers only read through the accessors above.
-  const CommandDef* root = nullptr;     // the application
-  const CommandDef* command = nullptr;  // the level's own command: the root at the top
-  // The topic that asks help for this level's screen: none at the root, the command's name below.
-  std::string_view helpTopic{};
-  ParseResult parsed{};
-};
-
-// Completes `app` and runs the application level over `argv` (program name first).
-outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv);
 
 }  // namespace cmdline

@@ -1,4 +1,4 @@
-#include "text/output.hpp"
+#include "process/output.hpp"
 
 #include <poll.h>
 #include <sys/uio.h>
@@ -9,7 +9,7 @@
 #include <cassert>
 #include <cerrno>
 
-namespace text {
+namespace process {
 namespace {
 
 // Blocks until `fd` can take more output: 0, or the errno of a wait that failed. POLLERR or POLLHUP
@@ -67,4 +67,4 @@ int writeAll(int fd, std::span<const std::string_view> pieces, const WriteCalls&
   return 0;
 }
 
-}  // namespace text
+}  // namespace process

@@ -1,4 +1,4 @@
-#include "text/output.hpp"
+#include "process/output.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST(WriteAll, TakesUpAnInterruptedWriteAgain) {
     }
   });
   const std::string message = "written after the interruptions\n";
-  const int result = text::writeAll(fds[1], message);
+  const int result = process::writeAll(fds[1], message);
   ::close(fds[1]);  // ends the reader's loop whatever the write did
   reader.join();
   ::close(fds[0]);
@@ -84,9 +84,9 @@ TEST(WriteAll, StepsOverEmptyPieces) {
   std::array<int, 2> fds{};
   ASSERT_EQ(::pipe(fds.data()), 0);
   const std::array<std::string_view, 3> pieces{"", "stamp ", ""};
-  EXPECT_EQ(text::writeAll(fds[1], pieces), 0);
+  EXPECT_EQ(process::writeAll(fds[1], pieces), 0);
   const std::array<std::string_view, 3> more{"message", "", "\n"};
-  EXPECT_EQ(text::writeAll(fds[1], more), 0);
+  EXPECT_EQ(process::writeAll(fds[1], more), 0);
   ::close(fds[1]);
   std::array<char, 64> buffer{};
   const ssize_t got = ::read(fds[0], buffer.data(), buffer.size());
@@ -215,8 +215,8 @@ class WriteAllScript : public testing::TestWithParam<ScriptRow> {};
 TEST_P(WriteAllScript, FollowsTheKernelsAnswers) {
   const ScriptRow& row = GetParam();
   script = Script{.steps = row.steps};
-  const text::WriteCalls calls{.writev = scriptedWritev, .poll = scriptedPoll};
-  EXPECT_EQ(text::writeAll(1, row.pieces, calls), row.result)
+  const process::WriteCalls calls{.writev = scriptedWritev, .poll = scriptedPoll};
+  EXPECT_EQ(process::writeAll(1, row.pieces, calls), row.result)
       << "errno " << std::strerror(row.result);
   EXPECT_EQ(script.fault, "");
   EXPECT_EQ(script.next, script.steps.size()) << "steps left unused";

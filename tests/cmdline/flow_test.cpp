@@ -1,4 +1,4 @@
-#include "cmdline/app.hpp"
+#include "cmdline/flow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app.hpp"
 #include "capture.hpp"
-#include "cmdline/flow.hpp"
+#include "cmdline/context.hpp"
+#include "cmdline/invocations.hpp"
 #include "cmdline/parser.hpp"
-#include "cmdline/screens.hpp"
 #include "fixture.hpp"
+#include "process/output.hpp"
 #include "table.hpp"
 #include "text/gate.hpp"
-#include "text/output.hpp"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_P(RequiredOptions, NamesEveryMissingOption) {
   ASSERT_EQ(status.has_value(), row.message.has_value());
   if (status) {
     EXPECT_EQ(text::render(status->message), *row.message);
-    EXPECT_EQ(status->exitStatus, 0);
+    EXPECT_EQ(status->ending, outcome::Ending::FatalLine);
   }
 }
 
@@ -120,13 +121,8 @@ struct FlowRow {
   cmdline::Action action = record;
 };
 
-std::string usageReport(std::string_view message, std::string_view screen) {
-  return "Incorrect Usage: " + std::string(message) + "\n\n" + std::string(screen);
-}
-
-const std::string kApp(screens::kApp);
-const std::string kHelpCommand(screens::kHelpCommand);
-const std::string kBothMissing = R"(Required flags "clone-url, token-env" not set)";
+using invocations::kApp;
+using invocations::kBothMissing;
 
 Seen ran(std::string cloneUrl, std::vector<std::string> args = {}, bool helpGiven = false) {
   return {.called = true,
@@ -138,16 +134,13 @@ Seen ran(std::string cloneUrl, std::vector<std::string> args = {}, bool helpGive
 }
 
 const FlowRow kFlowRows[] = {
-    {"no arguments", {"tokenstamp"}, kApp, kBothMissing},
     {"empty argument vector", {}, kApp, kBothMissing},
     {"program name is never parsed", {"--help"}, kApp, kBothMissing},
-    {"one option missing", {"p", "--token-env", "T"}, kApp, R"(Required flag "clone-url" not set)"},
     {"both options run the action",
      {"p", "--clone-url", "u", "--token-env", "T"},
      "",
      {},
      ran("u")},
-    {"empty values satisfy the check", {"p", "--clone-url=", "--token-env="}, "", {}, ran("")},
     {"other positional arguments reach the action",
      {"p", "--clone-url", "u", "--token-env", "T", "extra", "-h"},
      "",
@@ -164,58 +157,12 @@ const FlowRow kFlowRows[] = {
      "",
      {},
      ran("u", {}, true)},
-    {"help option wins over missing options", {"p", "-h"}, kApp, {}},
-    {"help option with the options skips the action",
-     {"p", "--clone-url", "u", "--token-env", "T", "--help"},
-     kApp,
-     {}},
-    {"help option switched off", {"p", "--help=false"}, kApp, kBothMissing},
-    {"help option with topic help", {"p", "-h", "help"}, kHelpCommand, {}},
-    {"help option with unmatched topic", {"p", "-h", "x"}, "", "No help topic for 'x'"},
-    {"usage error wins over help option",
-     {"p", "-h", "--nope"},
-     usageReport("flag provided but not defined: -nope", screens::kApp),
-     "flag provided but not defined: -nope"},
-    {"help command without the options", {"p", "help"}, kHelpCommand, kBothMissing},
-    {"help command with one option",
-     {"p", "--clone-url", "u", "h"},
-     kHelpCommand,
-     R"(Required flag "token-env" not set)"},
-    {"empty first positional gives the application screen",
-     {"p", "--clone-url", "u", ""},
-     kApp,
-     R"(Required flag "token-env" not set)"},
-    {"word before the options",
-     {"p", "word", "--clone-url", "u", "--token-env", "T"},
-     "",
-     kBothMissing},
-    {"help command", {"p", "--clone-url", "u", "--token-env", "T", "help"}, kApp, {}},
-    {"help command with topic",
-     {"p", "--clone-url", "u", "--token-env", "T", "help", "h"},
-     kHelpCommand,
-     {}},
-    {"help command with help option",
-     {"p", "--clone-url", "u", "--token-env", "T", "h", "-h"},
-     kApp,
-     {}},
-    {"help command with help option and topic",
-     {"p", "--clone-url", "u", "--token-env", "T", "help", "--help", "help"},
-     kHelpCommand,
-     {}},
-    {"help command rejects the application's options",
-     {"p", "--clone-url", "u", "--token-env", "T", "help", "--clone-url", "v"},
-     usageReport("flag provided but not defined: -clone-url", screens::kHelpCommand),
-     "flag provided but not defined: -clone-url"},
     {"level without an action ends after its checks",
      {"p", "--clone-url", "u", "--token-env", "T"},
      "",
      {},
      {},
      nullptr},
-    {"help command usage error shown with the help command screen for the alias too",
-     {"p", "--clone-url", "u", "--token-env", "T", "h", "-h", "--help"},
-     usageReport("Cannot use two forms of the same flag: h help", screens::kHelpCommand),
-     "Cannot use two forms of the same flag: h help"},
 };
 
 class RunFlow : public testing::TestWithParam<FlowRow> {};
@@ -224,7 +171,7 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
   const FlowRow& row = GetParam();
   seen = Seen{};
   outcome::Status status;
-  const std::string out = capture::written(text::kStdout, [&] {
+  const std::string out = capture::written(process::kStdout, [&] {
     status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
   });
   EXPECT_EQ(out, row.out);
@@ -234,6 +181,53 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunFlow, testing::ValuesIn(kFlowRows), table::RowName{});
+
+// The environment that the program's own action reads in the shared rows, set for each row.
+std::vector<const char*> rowEnvironment;
+
+outcome::Status programAction(const cmdline::Context& ctx) {
+  return tokenstamp::runWithOptions(ctx, rowEnvironment.data());
+}
+
+// The row's way of ending as the run flow's outcome says it, spelled apart from the outcome's
+// own names.
+std::optional<invocations::Ends> endsOf(const outcome::Status& status) {
+  if (!status) {
+    return invocations::Ends::Success;
+  }
+  switch (status->ending) {
+    case outcome::Ending::FatalLine:
+      return invocations::Ends::FatalLine;
+    case outcome::Ending::TopicText:
+      return invocations::Ends::TopicText;
+    case outcome::Ending::Silent:
+      return invocations::Ends::Silent;
+  }
+  return std::nullopt;
+}
+
+class SharedRows : public testing::TestWithParam<invocations::Row> {};
+
+// The same rows as the binary's: what the run flow writes and the ending it hands to main.
+TEST_P(SharedRows, ReturnWhatMainCarriesOut) {
+  const invocations::Row& row = GetParam();
+  rowEnvironment.clear();
+  for (const std::string& entry : row.env) {
+    rowEnvironment.push_back(entry.c_str());
+  }
+  rowEnvironment.push_back(nullptr);
+  std::vector<std::string_view> argv = {"tokenstamp"};
+  argv.insert(argv.end(), row.args.begin(), row.args.end());
+  outcome::Status status;
+  const std::string out = capture::written(process::kStdout, [&] {
+    status = cmdline::runApplication(fixture::declaredApp(programAction), argv);
+  });
+  EXPECT_EQ(out, row.out);
+  EXPECT_EQ(endsOf(status), row.ends);
+  EXPECT_EQ(status ? text::render(status->message) : std::string{}, row.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SharedRows, testing::ValuesIn(invocations::kRows), table::RowName{});
 
 // What an action read for a name that its level does not declare.
 struct UndeclaredRead {
@@ -253,30 +247,49 @@ outcome::Status readUndeclared(const cmdline::Context& ctx) {
 TEST(ContextLookup, UndeclaredNameReadsAsAbsent) {
   const std::vector<std::string_view> argv = {"p", "--clone-url", "u", "--token-env", "T"};
   undeclared = UndeclaredRead{};
-  (void)capture::written(text::kStdout, [&] {
+  (void)capture::written(process::kStdout, [&] {
     (void)cmdline::runApplication(fixture::declaredApp(readUndeclared), argv);
   });
   EXPECT_EQ(undeclared.value, "");
   EXPECT_FALSE(undeclared.flag);
 }
 
-TEST(ExitStatusDeathTest, UnmatchedTopicAfterHelpCommandEndsTheProcess) {
-  const std::vector<std::string_view> argv = {"p", "--clone-url", "u",   "--token-env",
-                                              "T", "help",        "nope"};
-  EXPECT_EXIT((void)cmdline::runApplication(fixture::declaredApp(record), argv),
-              testing::ExitedWithCode(3), "^No help topic for 'nope'\n$");
+// The help command's action ends with the topic text alone; the help option, which is no command,
+// reports the same fault on the fatal line.
+struct EndingRow {
+  const char* name;
+  std::vector<std::string_view> argv;
+  outcome::Ending ending;
+};
+
+const EndingRow kEndingRows[] = {
+    {"unmatched topic after the help command",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "nope"},
+     outcome::Ending::TopicText},
+    {"unmatched topic after the help command's alias",
+     {"p", "--clone-url", "u", "--token-env", "T", "h", "nope"},
+     outcome::Ending::TopicText},
+    {"unmatched topic after the help option", {"p", "-h", "nope"}, outcome::Ending::FatalLine},
+    {"unmatched topic after the help command's help option",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "-h", "nope"},
+     outcome::Ending::FatalLine},
+    {"usage error of the help command",
+     {"p", "--clone-url", "u", "--token-env", "T", "help", "--nope"},
+     outcome::Ending::FatalLine},
+};
+
+class RunFlowEnding : public testing::TestWithParam<EndingRow> {};
+
+TEST_P(RunFlowEnding, IsDecidedWhereTheFaultIsFound) {
+  const EndingRow& row = GetParam();
+  outcome::Status status;
+  (void)capture::written(process::kStdout, [&] {
+    status = cmdline::runApplication(fixture::declaredApp(record), row.argv);
+  });
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->ending, row.ending);
 }
 
-TEST(ExitStatusDeathTest, EmptyTextEndsTheProcessSilently) {
-  EXPECT_EXIT((void)cmdline::applyExitStatus(outcome::Error{.message = "", .exitStatus = 4}),
-              testing::ExitedWithCode(4), "^$");
-}
-
-TEST(ExitStatus, OrdinaryResultsPassUnchanged) {
-  EXPECT_FALSE(cmdline::applyExitStatus(std::nullopt).has_value());
-  const outcome::Status passed = cmdline::applyExitStatus(outcome::Error{.message = "plain"});
-  ASSERT_TRUE(passed.has_value());
-  EXPECT_EQ(text::render(passed->message), "plain");
-}
+INSTANTIATE_TEST_SUITE_P(Rows, RunFlowEnding, testing::ValuesIn(kEndingRows), table::RowName{});
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "text/log.hpp"
+#include "process/log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace std::string_view_literals;
 
 // The line as it reaches standard error: its pieces one after the other.
 std::string logLine(const std::tm& when, std::string_view message) {
-  const text::LogLine logged(when, message);
+  const process::LogLine logged(when, message);
   std::string line;
   for (const std::string_view piece : logged.pieces()) {
     line += piece;
@@ -110,7 +110,7 @@ const UtcRow kUtcMoments[] = {
 class UtcTime : public testing::TestWithParam<UtcRow> {};
 
 TEST_P(UtcTime, GivesEveryFieldOfTheMoment) {
-  const std::tm got = text::utcTime(GetParam().moment);
+  const std::tm got = process::utcTime(GetParam().moment);
   const std::tm& expected = GetParam().expected;
   EXPECT_EQ(got.tm_year, expected.tm_year);
   EXPECT_EQ(got.tm_mon, expected.tm_mon);

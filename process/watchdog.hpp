@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "text/log.hpp"
+#include "process/log.hpp"
 
-namespace text {
+namespace process {
 
 // How long the fatal line waits for the zone data: ample for files that answer at once, short
 // enough that a pipeline sees its error without delay when they never do.
@@ -18,4 +18,4 @@ bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait);
 // Stops the timer; once this returns, the watchdog can no longer end the process.
 void disarmWatchdog();
 
-}  // namespace text
+}  // namespace process

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "cmdline/context.hpp"
+#include "cmdline/definition.hpp"
+#include "text/outcome.hpp"
+
+namespace tokenstamp {
+
+// The names of the two options, as the definition declares them and the action reads them.
+inline constexpr std::string_view kCloneUrlOption = "clone-url";
+inline constexpr std::string_view kTokenEnvOption = "token-env";
+
+// The application as main declares it, before the front end completes it. The action is left for
+// main to add, since only main has the environment that the action reads.
+cmdline::CommandDef appDefinition();
+
+// The action over the options that the front end parsed: runs the core with the last value of
+// each option and the token looked up in `environment` (a null-terminated NAME=value array).
+outcome::Status runWithOptions(const cmdline::Context& ctx, const char* const* environment);
+
+}  // namespace tokenstamp
