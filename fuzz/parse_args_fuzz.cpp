@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "check.hpp"
 #include "cmdline/flow.hpp"
 #include "cmdline/parser.hpp"
 #include "masked.hpp"

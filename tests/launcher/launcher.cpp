@@ -148,6 +148,11 @@ void setLimits(const Child& child) {
 pid_t spawn(const Child& child, Pipes& pipes) {
   std::vector<char*> argv = cStrings(child.argv);
   std::vector<char*> envp = cStrings(child.env);
+  // The reading end goes before the child exists: closed only after the fork, it could still take
+  // a child's quick write, and the pipe would not be broken for it.
+  if (child.output == Output::BrokenPipe) {
+    pipes.out.closeEnd(0);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
@@ -158,9 +163,6 @@ pid_t spawn(const Child& child, Pipes& pipes) {
   pipes.out.closeEnd(1);
   pipes.err.closeEnd(1);
   pipes.report.closeEnd(1);
-  if (child.output == Output::BrokenPipe) {
-    pipes.out.closeEnd(0);
-  }
   return pid;
 }
 
