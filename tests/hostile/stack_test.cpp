@@ -24,7 +24,12 @@ hostile::PreparedEnd runWithStack(const std::string& cloneUrl, rlim_t limit) {
   const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   hostile::PreparedEnd ended =
       hostile::runPrepared({.args = {"--clone-url", cloneUrl, "--token-env", "T"},
-                            .env = {"T=tok"},
+                            // A dynamically linked build binds a library function at its
+                            // first call, on the stack of whichever path calls it first (only
+                            // the error URL's escape asks for memory); bound at start, both
+                            // paths carry the same loader frames and the program's own are
+                            // compared. A static binary has nothing to bind.
+                            .env = {"T=tok", "LD_BIND_NOW=1"},
                             .stdoutFd = sink,
                             .limits = {{RLIMIT_STACK, limit}},
                             .fixedLayout = true},
