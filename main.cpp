@@ -39,23 +39,22 @@ outcome::Status runProgram(int argc, char** argv) {
   return cmdline::runApplication(std::move(app), args);
 }
 
-// Carries out how a failure ends the process. It ends through _Exit, so that nothing runs after
-// the last write.
-[[noreturn]] void end(const outcome::Error& error) {
+// The status a failure ends the process with, once what it owes standard error is written.
+int end(const outcome::Error& error) {
   switch (error.ending) {
     case outcome::Ending::FatalLine:
       process::writeFatalLine(text::render(error.message));
-      std::_Exit(1);
+      return 1;
     case outcome::Ending::TopicText: {
       std::string line = text::render(error.message);
       line.push_back('\n');
       process::writeAll(process::kStderr, line);
-      std::_Exit(3);
+      return 3;
     }
     case outcome::Ending::Silent:
       break;
   }
-  std::_Exit(1);
+  return 1;
 }
 
 }  // namespace
@@ -73,8 +72,5 @@ int main(int argc, char** argv) {
     std::_Exit(1);
   });
   const outcome::Status status = runProgram(argc, argv);
-  if (status) {
-    end(*status);
-  }
-  return 0;
+  return status ? end(*status) : 0;
 }

@@ -1,6 +1,7 @@
-// Linked into every program of the coverage build, which wraps _Exit with this. The program ends
-// through _Exit so that nothing runs after its last write; that also skips the exit handler that
-// writes the coverage profile, so the profile is written here first.
+// Linked into every program of the coverage build, which wraps _Exit with this. The out-of-memory
+// handler and the fatal line's watchdog end the process through _Exit, since there is no way back
+// to main from either; that also skips the exit handler that writes the coverage profile, so the
+// profile is written here first.
 extern "C" {
 
 int __llvm_profile_write_file(void);
