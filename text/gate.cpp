@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/hex.hpp"
 #include "text/quote.hpp"
 
 namespace text {
@@ -27,25 +28,16 @@ constexpr Flags byteSet(std::string_view members) {
 
 constexpr std::string_view kLetterBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr Flags kSchemeStart = byteSet(kLetterBytes);
-constexpr Flags kSchemeChars =
-    byteSet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.");
+constexpr Flags kSchemeChars = [] {
+  Flags flags = byteSet(kLetterBytes);
+  for (const char c : std::string_view("0123456789+-.")) {
+    flags[static_cast<unsigned char>(c)] = true;
+  }
+  return flags;
+}();
 
 constexpr bool in(const Flags& set, char c) {
   return set[static_cast<unsigned char>(c)];
-}
-
-// The value of a hexadecimal digit in either case, or -1 for any other byte.
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
 }
 
 // Where the zone starts: after a leading "scheme://", after a leading "//", or at the first byte.
@@ -71,8 +63,8 @@ void stepSpelling(std::string_view source, std::size_t at, char byte,
     next.push_back(at + 1);
   }
   if (at + 2 < source.size() && source[at] == '%') {
-    const int high = hexDigit(source[at + 1]);
-    const int low = hexDigit(source[at + 2]);
+    const int high = hexValue(source[at + 1]);
+    const int low = hexValue(source[at + 2]);
     if (high >= 0 && low >= 0 && static_cast<char>(high * 16 + low) == byte) {
       next.push_back(at + 3);
     }
@@ -117,10 +109,10 @@ bool overlaps(Span span, std::size_t begin, std::size_t end) {
   return span.begin < end && begin < span.end;
 }
 
-// The stretches of `source` that the gate hides: its credential zone and the places of `secret`.
-std::vector<Span> hiddenSpans(std::string_view source, std::string_view secret) {
+// The stretches of `source` that the gate hides: the places of `secret`, then its credential zone
+// (which `zone` already holds).
+std::vector<Span> hiddenSpans(std::string_view source, std::string_view secret, Span zone) {
   std::vector<Span> spans = secretPlaces(source, secret);
-  const Span zone = credentialZone(source);
   if (zone.begin < zone.end) {
     spans.push_back(zone);
   }
@@ -153,7 +145,7 @@ std::string maskRuns(std::string_view piece, std::size_t offset, const std::vect
 // credential zone, wherever the parser took it from: the same bytes would give that part of the
 // credential away all the same.
 bool hidesWhole(std::string_view piece, std::string_view source, std::size_t offset,
-                const std::vector<Span>& spans) {
+                const std::vector<Span>& spans, Span zone) {
   if (piece.empty()) {
     return false;
   }
@@ -162,7 +154,6 @@ bool hidesWhole(std::string_view piece, std::string_view source, std::size_t off
   if (touches) {
     return true;
   }
-  const Span zone = credentialZone(source);
   return source.substr(zone.begin, zone.end - zone.begin).find(piece) != std::string_view::npos;
 }
 
@@ -177,6 +168,7 @@ void appendShown(std::string& out, std::string_view shown, Form form) {
 // The hidden stretches of the source last looked at: the parts of one message mostly share one.
 struct Hidden {
   std::string_view source;
+  Span zone;
   std::vector<Span> spans;
   bool known = false;
 };
@@ -188,13 +180,17 @@ void appendInput(std::string& out, const Part& part, std::string_view secret, Hi
   const auto offset = static_cast<std::size_t>(part.piece.data() - part.source.data());
   if (!hidden.known || hidden.source.data() != part.source.data() ||
       hidden.source.size() != part.source.size()) {
-    hidden =
-        Hidden{.source = part.source, .spans = hiddenSpans(part.source, secret), .known = true};
+    const Span zone = credentialZone(part.source);
+    hidden = Hidden{.source = part.source,
+                    .zone = zone,
+                    .spans = hiddenSpans(part.source, secret, zone),
+                    .known = true};
   }
   const std::vector<Span>& spans = hidden.spans;
   if (part.cover == Cover::Whole) {
-    appendShown(out, hidesWhole(part.piece, part.source, offset, spans) ? kMask : part.piece,
-                part.form);
+    appendShown(
+        out, hidesWhole(part.piece, part.source, offset, spans, hidden.zone) ? kMask : part.piece,
+        part.form);
     return;
   }
   appendShown(out, maskRuns(part.piece, offset, spans), part.form);
