@@ -1,0 +1,60 @@
+# shellcheck shell=bash
+# Sourced by the tests of the install channels, after tests/needs.sh and tests/faults.sh.
+#
+#   serve DIR            serves DIR over HTTP on 127.0.0.1 at a port the kernel picks, sets
+#                        `served` to its address (http://127.0.0.1:PORT) and stops the server as
+#                        the script ends
+#   debian_mirror        prints the URI of this machine's own Debian package source for bookworm
+#   printed_block FILE FENCE MARK
+#                        prints the first fenced block of FILE (a Markdown file) whose fence is
+#                        ```FENCE and whose text holds MARK, as the page prints it
+#   placeholder          the address the documents and the installer give the project's
+#                        releases, which a test puts its own server in place of
+
+serve() {
+  local log
+  log=$(mktemp)
+  python3 -m http.server --bind 127.0.0.1 --directory "$1" 0 >"$log" 2>&1 &
+  server=$!
+  # shellcheck disable=SC2064 # the server and the log are the ones started here
+  trap "kill $server 2>/dev/null; rm -f '$log'; ${stop_also:-:}" EXIT
+  local port= tries
+  for ((tries = 0; tries < 100; tries++)); do
+    port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$log")
+    [[ -n $port ]] && break
+    sleep 0.05
+  done
+  [[ -n $port ]] || {
+    echo "FAIL: python3 -m http.server did not start:"
+    cat "$log"
+    exit 1
+  }
+  served=http://127.0.0.1:$port
+}
+
+debian_mirror() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] || continue
+    if [[ $file == *.sources ]]; then
+      awk 'BEGIN { RS = ""; FS = "\n" }
+        /(^|\n)Suites:[^\n]*[[:space:]]bookworm([[:space:]]|$)/ {
+          for (i = 1; i <= NF; i++) if ($i ~ /^URIs:/) { split($i, w, /[[:space:]]+/); print w[2]; exit }
+        }' "$file"
+    else
+      awk '$1 == "deb" && $0 ~ /[[:space:]]bookworm[[:space:]]/ {
+        for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }' "$file"
+    fi
+  done | head -n 1
+}
+
+printed_block() {
+  awk -v fence="$2" -v mark="$3" '
+    !on && $0 == "```" fence { on = 1; block = ""; next }
+    on && $0 == "```" { on = 0; if (index(block, mark)) { printf "%s", block; exit } next }
+    on { block = block $0 "\n" }' "$1"
+}
+
+placeholder() {
+  echo https://tokenstamp.invalid
+}
