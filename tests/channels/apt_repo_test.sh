@@ -80,6 +80,7 @@ if ! in_root "$good" sh -c 'apt-get update -qq && apt-get install -qq -y tokenst
 else
   got=$(in_root "$good" env T='s3cr3t/t0ken' tokenstamp --clone-url "$url" --token-env T 2>&1)
   [[ $got == "$want" ]] || fail "the installed program printed '$got'"
+  # shellcheck disable=SC2016 # dpkg-query's field, not the shell's
   installed=$(in_root "$good" dpkg-query -W -f='${Version}' tokenstamp)
   [[ $installed == "$(dpkg-deb -f "$dist"/tokenstamp_*_amd64.deb Version)" ]] ||
     fail "APT installed version '$installed', not the release's"

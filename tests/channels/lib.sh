@@ -18,7 +18,7 @@ serve() {
   server=$!
   # shellcheck disable=SC2064 # the server and the log are the ones started here
   trap "kill $server 2>/dev/null; rm -f '$log'; ${stop_also:-:}" EXIT
-  local port= tries
+  local port='' tries
   for ((tries = 0; tries < 100; tries++)); do
     port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$log")
     [[ -n $port ]] && break
@@ -29,6 +29,7 @@ serve() {
     cat "$log"
     exit 1
   }
+  # shellcheck disable=SC2034 # read by the sourcing test
   served=http://127.0.0.1:$port
 }
 
