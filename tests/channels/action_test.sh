@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The GitHub action: action.yml passes the action schema's validator (and a copy broken in each
+# way below does not), no `run:` splices an input into its script, the version it installs by
+# default is the project's, the inputs docs/install.md passes are ones it has, and its shell step,
+# run as the runner runs it (the inputs as the variables `env:` sets, the runner's files), installs
+# a signed release served over HTTP, puts it on the PATH and names the prefix; without a keyring
+# it stops and installs nothing.
+#
+#   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
+set -uo pipefail
+dist=$(realpath "$1") source=$(realpath "$2") modules=$(realpath "$3")
+# shellcheck source=tests/needs.sh
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
+# shellcheck source=tests/channels/lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+need_tool node python3 dash shellcheck curl gpgv
+need_file /usr/lib/python3/dist-packages/yaml/__init__.py "Debian's python3-yaml"
+need_file "$modules/.bin/action-validator" "the npm test tools (npm ci)"
+scratch_dir
+stop_also="rm -rf '$work'"
+yaml=/usr/bin/python3
+action=$source/action.yml
+
+validator() {
+  PATH=$modules/.bin:$PATH action-validator "$@"
+}
+out=$(validator "$action" 2>&1) || fail "action.yml does not validate:"$'\n'"$out"
+
+# broken NAME PYTHON: a copy of action.yml changed by PYTHON (on `action`, the parsed file) must
+# not validate.
+broken() {
+  "$yaml" - "$action" "$work/broken.yml" "$2" <<'EOF'
+import sys, yaml
+action = yaml.safe_load(open(sys.argv[1]))
+exec(sys.argv[3])
+yaml.safe_dump(action, open(sys.argv[2], "w"))
+EOF
+  validator "$work/broken.yml" >/dev/null 2>&1 && fail "$1: the broken copy validates"
+}
+broken "a step without its shell" 'del action["runs"]["steps"][0]["shell"]'
+broken "no way to run" 'del action["runs"]["using"]'
+broken "an input with an unknown key" 'action["inputs"]["version"]["type"] = "string"'
+
+# What the tests below read of the action: the step's script, the inputs' defaults, and every
+# `run:` that names an input expression.
+"$yaml" - "$action" "$work" <<'EOF' || fail "action.yml cannot be read"
+import pathlib, sys, yaml
+action = yaml.safe_load(open(sys.argv[1]))
+work = pathlib.Path(sys.argv[2])
+steps = action["runs"]["steps"]
+(work / "step.sh").write_text(steps[0]["run"])
+(work / "step.env").write_text("".join(f"{k}={v}\n" for k, v in steps[0].get("env", {}).items()))
+(work / "inputs").write_text("".join(f"{k}={v.get('default', '')}\n" for k, v in action["inputs"].items()))
+(work / "spliced").write_text("".join(s["run"] for s in steps if "${{" in s.get("run", "")))
+EOF
+[[ ! -s $work/spliced ]] || fail "a run: splices an expression into its script:"$'\n'"$(cat "$work/spliced")"
+# Each input reaches the step as a variable.
+while IFS='=' read -r input _; do
+  grep -qF "\${{ inputs.$input }}" "$work/step.env" || fail "the input $input does not reach the step's env"
+done <"$work/inputs"
+shellcheck --shell=sh "$work/step.sh" || fail "the step's script has shellcheck findings"
+
+version=$(sed -n 's/^project(tokenstamp VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+grep -qx "version=$version" "$work/inputs" ||
+  fail "the version input's default is not the project's $version: $(grep '^version=' "$work/inputs")"
+documented=$(printed_block "$source/docs/install.md" yaml 'uses: ' |
+  awk '/^  with:/ { on = 1; next } on && /^    [a-z-]+:/ { sub(/:.*/, ""); print $1; next } { on = 0 }')
+[[ -n $documented ]] || fail "docs/install.md shows the action with no inputs"
+for input in $documented; do
+  grep -q "^$input=" "$work/inputs" || fail "docs/install.md passes '$input', which the action does not take"
+done
+
+serve "$dist"
+# step NAME KEYRING: the step's script run as the runner runs it: by sh, in the workspace (where
+# the release's keyring is committed, as .github/tokenstamp-archive-keyring.gpg), with the
+# variables the step's env: sets and the runner's own.
+step() {
+  local runner=$work/$1
+  mkdir -p "$runner/temp" "$runner/workspace/.github"
+  cp "$dist/tokenstamp-archive-keyring.gpg" "$runner/workspace/.github/"
+  : >"$runner/path" && : >"$runner/output" && : >"$runner/env"
+  (cd "$runner/workspace" && env -i PATH=/usr/bin:/bin HOME="$runner" \
+    TOKENSTAMP_VERSION="$version" TOKENSTAMP_BASE_URL="$served" TOKENSTAMP_KEYRING="$2" \
+    GITHUB_ACTION_PATH="$source" RUNNER_TEMP="$runner/temp" GITHUB_PATH="$runner/path" \
+    GITHUB_OUTPUT="$runner/output" GITHUB_ENV="$runner/env" \
+    dash -e "$work/step.sh" >"$runner/log" 2>&1)
+}
+
+if ! step good .github/tokenstamp-archive-keyring.gpg; then
+  fail "the action's step failed:"$'\n'"$(cat "$work/good/log")"
+else
+  bin=$(cat "$work/good/path")
+  got=$(env -i PATH="$bin" T=s3cr3t/t0ken tokenstamp --clone-url https://git.example.com/r.git \
+    --token-env T 2>&1)
+  [[ $got == https://s3cr3t%2Ft0ken@git.example.com/r.git ]] ||
+    fail "the program the step put on the PATH ($bin) printed '$got'"
+  prefix=$(sed -n 's/^TOKENSTAMP_PREFIX=//p' "$work/good/env")
+  [[ -f $prefix/share/tokenstamp/git-with-token.sh && $bin == "$prefix/bin" ]] ||
+    fail "the step set TOKENSTAMP_PREFIX to '$prefix', where the recipe is not, or not by $bin"
+  grep -qx "prefix=$prefix" "$work/good/output" || fail "the step's output names no prefix"
+fi
+
+# No keyring input, and none committed with the action yet: it stops before installing.
+if step none ""; then
+  fail "the step installed without a keyring"
+elif ! grep -q '^::error::no keyring' "$work/none/log"; then
+  fail "without a keyring, the step said:"$'\n'"$(cat "$work/none/log")"
+fi
+[[ ! -e $work/none/temp/tokenstamp && ! -s $work/none/path ]] ||
+  fail "without a keyring, the step left an installation"
+
+exit "$failed"
