@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # tools/dist twice, from two copies of this commit in different directories and one after the
-# other, each signing its checksums with a throwaway key: the artifacts must be the same to the
-# byte, all but the signature, which holds the time it was made. The first run's signature must
-# hold for gpgv, its packages must pass Debian's package checker with no error and no warning and
-# name the libraries they embed, the checksums must hold, each tarball must hold what a user
-# installs, and each binary must print the URL on its architecture. The RPM
-# packages and the image are checked by their own scripts: what they hold, that they install or
-# unpack into an empty root, and that the program runs there.
+# other, each signing with one throwaway Ed25519 key: every file under build/dist, the package
+# repositories, the signatures and the bill of materials included, must be the same to the byte.
+# The first run's signature must hold for gpgv, its packages must pass Debian's package checker
+# with no error and no warning and name the libraries they embed, the checksums must hold, each
+# tarball must hold what a user installs, and each binary must print the URL on its architecture.
+# The RPM packages and the image are checked by their own scripts: what they hold, that they
+# install or unpack into an empty root, and that the program runs there. The first run's
+# build/dist is left in build/channels/dist, where the next step tests the install channels.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -32,15 +33,14 @@ done
 
 first=$work/first/build/dist
 second=$work/second/build/dist
-diff <(cd "$first" && ls) <(cd "$second" && ls)
+diff <(cd "$first" && find . | sort) <(cd "$second" && find . | sort)
 failed=0
-for file in "$first"/*; do
-  [[ ${file##*/} == SHA256SUMS.asc ]] && continue
-  cmp -s "$file" "$second/${file##*/}" || {
-    echo "not reproducible: ${file##*/} differs between the two runs"
+while IFS= read -r -d '' file; do
+  cmp -s "$first/$file" "$second/$file" || {
+    echo "not reproducible: $file differs between the two runs"
     failed=1
   }
-done
+done < <(cd "$first" && find . -type f -print0)
 
 gpgv --keyring "$work/signer.gpg" "$first/SHA256SUMS.asc" "$first/SHA256SUMS" 2>/dev/null || {
   echo "the signature of SHA256SUMS does not hold"
@@ -114,6 +114,9 @@ bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
 bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
   "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
 
+rm -rf build/channels/dist
+mkdir -p build/channels
+mv "$first" build/channels/dist
 ((failed == 0)) &&
   echo "dist: reproducible, signed, checksums hold, lintian and rpmlint clean, libraries named, every artifact runs"
 exit "$failed"

@@ -36,11 +36,11 @@ if [[ ! -f $base ]]; then
     exit 1
   }
   mkdir -p "$cache"
-  mmdebstrap --quiet --variant=apt bookworm "$base.new" "$mirror" || {
+  mmdebstrap --quiet --variant=apt bookworm "${base%.tar}.partial.tar" "$mirror" || {
     echo "FAIL: mmdebstrap could not make the clean root from $mirror"
     exit 1
   }
-  mv "$base.new" "$base"
+  mv "${base%.tar}.partial.tar" "$base"
 fi
 
 serve "$dist"
