@@ -20,11 +20,15 @@ repos_sign_time() {
   tools/sign-checksums --time "$1"
 }
 
+# gpg warns of every pinned time; its other words are kept for a failure.
 repos_gpg() {
-  local key=$1
+  local key=$1 said
   shift
-  gpg --batch --yes --quiet --local-user "$key" --digest-algo SHA256 \
-    --faked-system-time "$(repos_sign_time "$key")!" "$@"
+  said=$(gpg --batch --yes --quiet --local-user "$key" --digest-algo SHA256 \
+    --faked-system-time "$(repos_sign_time "$key")!" "$@" 2>&1) || {
+    grep -v 'running with faked system time' <<<"$said" >&2
+    return 1
+  }
 }
 
 # repos_sign FILE MODE KEY: FILE.asc beside FILE (MODE detach), or InRelease and Release.gpg
@@ -47,7 +51,10 @@ repos_sign_rpms() {
     # rpmsign runs gpg through its own command line; the extra arguments pin the time there too.
     rpmsign --addsign --define "_gpg_name $key" --define '__gpg /usr/bin/gpg' \
       --define "_gpg_sign_cmd_extra_args --faked-system-time $(repos_sign_time "$key")!" \
-      "$rpm" >/dev/null || return 1
+      "$rpm" >"$work/rpmsign.log" 2>&1 || {
+      cat "$work/rpmsign.log" >&2
+      return 1
+    }
   done
 }
 

@@ -85,6 +85,28 @@ made=$(gpgv --status-fd 1 --keyring "$work/signer.gpg" "$work/dist/SHA256SUMS.as
   "$work/dist/SHA256SUMS" 2>/dev/null | awk '$2 == "VALIDSIG" { print $3 }')
 [[ $made == "$signer" ]] || fail "the signature is by '$made', not by the signer $signer"
 
+# With SOURCE_DATE_EPOCH set, the signature is dated at the later of it and the key's creation,
+# and signing twice gives the same bytes (the key is Ed25519).
+created=$(gpg --batch --with-colons --list-keys "$signer" 2>/dev/null | awk -F: '$1 == "pub" { print $6 }')
+# signed_at EPOCH: signs a fresh release with SOURCE_DATE_EPOCH=EPOCH; prints the signature's time.
+signed_at() {
+  release
+  rm "$work/dist/SHA256SUMS.asc"
+  SOURCE_DATE_EPOCH=$1 "$source_dir/tools/sign-checksums" "$work/dist" "$signer" ||
+    fail "sign-checksums with SOURCE_DATE_EPOCH=$1 exited with $?"
+  gpgv --status-fd 1 --keyring "$work/signer.gpg" "$work/dist/SHA256SUMS.asc" \
+    "$work/dist/SHA256SUMS" 2>/dev/null | awk '$2 == "VALIDSIG" { print $5 }'
+}
+for row in "before the key|$((created - 86400))|$created" "after the key|$((created + 86400))|$((created + 86400))"; do
+  IFS='|' read -r name epoch want <<<"$row"
+  got=$(signed_at "$epoch")
+  [[ $got == "$want" ]] || fail "SOURCE_DATE_EPOCH $name: the signature is dated $got, not $want"
+  cp "$work/dist/SHA256SUMS.asc" "$work/first.asc"
+  signed_at "$epoch" >/dev/null
+  cmp -s "$work/first.asc" "$work/dist/SHA256SUMS.asc" ||
+    fail "SOURCE_DATE_EPOCH $name: two signatures of the same checksums differ"
+done
+
 # Without the checksums there is nothing to sign, and that is said.
 rm "$work/dist/SHA256SUMS" "$work/dist/SHA256SUMS.asc"
 if message=$("$source_dir/tools/sign-checksums" "$work/dist" "$signer" 2>&1); then
