@@ -34,8 +34,9 @@ if [[ ! -f $dist/SHA256SUMS.asc ]]; then
   cp -a build/dist "$dist"
 fi
 
-# The npm tools, again only when the lock file changed. gitlab-ci-local compiles a native module
-# (re2) as it installs, which takes most of the time of this step.
+# The npm tools, again only when the lock file changed (tests/channels/npm/package.json says why
+# gitlab-ci-local is held at its version). That release compiles a native module (re2) as it
+# installs, which takes most of the time of this step.
 tools=$channels/npm
 if ! cmp -s tests/channels/npm/package-lock.json "$tools/package-lock.json" ||
   [[ ! -d $tools/node_modules ]]; then
