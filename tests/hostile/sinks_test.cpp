@@ -24,6 +24,7 @@
 #include "e2e/spawn.hpp"
 #include "hostile/launch.hpp"
 #include "hostile/prepared.hpp"
+#include "hostile/sanitized.hpp"
 #include "needs.hpp"
 #include "table.hpp"
 
@@ -457,9 +458,13 @@ TEST_P(WriteTakingNothing, IsAFailureRatherThanARetry) {
   if (e2e::underEmulation()) {
     GTEST_SKIP() << "the tracer would inject into the emulator's writes, not the program's";
   }
+  std::vector<std::string> env = {"T=" + std::string(kToken)};
+#ifdef TOKENSTAMP_UNDER_ASAN
+  // The leak check cannot run in a traced process, and says so on standard error.
+  env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
   const launcher::Child binary = e2e::binaryChild(
-      {"tokenstamp", "--clone-url", "https://git.example.com/r", "--token-env", "T"},
-      {"T=" + std::string(kToken)});
+      {"tokenstamp", "--clone-url", "https://git.example.com/r", "--token-env", "T"}, env);
   launcher::Child child = binary;
   child.program = needs::findOnPath("strace");
   child.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", GetParam().inject, binary.program};
