@@ -38,8 +38,9 @@ Wait awaitWritable(int fd, const WriteCalls& calls) {
       return {.failure = errno};
     }
   }
-  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
-  return {.readerGone = (watched.revents & POLLOUT) == 0 && (watched.revents & kGone) != 0};
+  // Without a timeout the wait returns only with an answer, and the only ones besides room are a
+  // hang-up, an error and an invalid descriptor.
+  return {.readerGone = (watched.revents & POLLOUT) == 0};
 }
 
 }  // namespace
