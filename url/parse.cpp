@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "outcome/result.hpp"
 #include "text/hex.hpp"
-#include "text/result.hpp"
 #include "url/charset.hpp"
 #include "url/url.hpp"
 
@@ -32,11 +32,11 @@ Fault invalidEscape(std::string_view escape) {
 }
 
 // General mode only checks that escapes are well formed; host mode also keeps the host to the
-// host set and to escapes of bytes from 80 up (or the percent sign itself); zone mode lets an
+// host set and to escapes of bytes from 0x80 up (or the percent sign itself); zone mode lets an
 // interface name carry escapes of host-set bytes and of the blank.
 enum class DecodeMode { General, Host, Zone };
 
-// An escape of a byte below 80 stands for an ASCII byte, which a host must hold unescaped; only
+// An escape of a byte below 0x80 stands for an ASCII byte, which a host must hold unescaped; only
 // "%25" is let through, since a percent sign cannot be written any other way.
 bool acceptsEscape(std::string_view escape, char decoded, DecodeMode mode) {
   switch (mode) {
@@ -173,7 +173,7 @@ FragmentSplit splitFragment(std::string_view input) {
   return {.urlPart = input.substr(0, hash), .fragmentText = input.substr(hash + 1)};
 }
 
-// Bytes below 20 and 7F are refused in the URL part; bytes from 80 up pass.
+// Bytes below 0x20 and 0x7F are refused in the URL part; bytes from 0x80 up pass.
 Check checkControlCharacters(std::string_view urlPart) {
   for (const char c : urlPart) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
