@@ -2,7 +2,7 @@
 # The installer against a signed release served over HTTP, run by dash with a bare environment.
 # The published copy (keyring and version written in) installs as root under /usr/local, and the
 # source tree's copy, given --version and --keyring, installs for an unprivileged user under
-# ~/.local; each installed program runs. Every forgery and every missing piece stops it with a
+# ~/.local, and so does the block docs/install.md prints; each installed program runs. Every forgery and every missing piece stops it with a
 # message saying what, and nothing installed: each row below.
 #
 #   installer_test.sh DIST_DIR SOURCE_DIR
@@ -93,6 +93,29 @@ else
   owner=$(stat -c %U "$home/.local/bin/tokenstamp")
   [[ $owner == nobody ]] || fail "as a user, the program is owned by $owner"
   grep -qF "under $home/.local" "$work/user.log" || fail "as a user, install.sh did not say where"
+fi
+
+# The download-verify-run block of docs/install.md as printed, its release folder ours, run by a
+# user in a folder holding the keyring.
+block=$(printed_block "$source/docs/install.md" sh 'sh install.sh')
+if [[ -z $block ]]; then
+  fail "docs/install.md prints no block that runs install.sh"
+else
+  fresh_release
+  reader=$work/reader
+  mkdir -p "$reader/home" "$reader/folder"
+  cp "$keyring" "$reader/folder/"
+  chown -R nobody "$reader"
+  if ! (cd "$reader/folder" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i HOME="$reader/home" PATH=/usr/bin:/bin \
+    sh -e -c "${block//"$(placeholder)/releases/$version"/$served/release}") \
+    >"$work/reader.log" 2>&1; then
+    fail "the block of docs/install.md failed:"$'\n'"$(cat "$work/reader.log")"
+  else
+    got=$(env -i T=s3cr3t/t0ken "$reader/home/.local/bin/tokenstamp" --clone-url "$url" \
+      --token-env T 2>&1)
+    [[ $got == "$want" ]] || fail "after the block of docs/install.md, the program printed '$got'"
+  fi
 fi
 
 # row NAME CHANGE MESSAGE [ARGUMENT...]: CHANGE (shell code run in a fresh copy of the release)
