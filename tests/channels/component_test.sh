@@ -24,7 +24,7 @@ serve "$dist"
 # extends the hidden job it defines.
 block=$(printed_block "$source/docs/install.md" yaml 'component: ')
 [[ -n $block ]] || fail "docs/install.md prints no block that includes the component"
-declared=$(sed -n '/^spec:/,/^---/s/^    \([a-z-]*\):$/\1/p' "$source/templates/tokenstamp.yml")
+declared=$(sed -n '1,/^---$/s/^    \([a-z-]*\):$/\1/p' "$source/templates/tokenstamp.yml")
 passed=$(awk '/^    inputs:/ { on = 1; next }
   on && /^      [a-z-]+:/ { sub(/:.*/, ""); print $1; next } { on = 0 }' <<<"$block")
 [[ -n $passed ]] || fail "docs/install.md passes the component no inputs"
