@@ -18,6 +18,9 @@ add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   add_compile_options(-fcf-protection)
 endif()
+# Each function and object in a section of its own, so that the link keeps only what is reached:
+# the whole file is mapped at start, and every page of it counts against an address-space limit.
+add_compile_options(-ffunction-sections -fdata-sections)
 # No absolute path of the checkout or the build tree reaches the objects.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
@@ -28,5 +31,5 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
 # of binutils 2.40 keeps one entry per address).
 function(tokenstamp_release_link target)
   target_link_options(${target} PRIVATE -static-pie -Wl,-z,relro,-z,now -Wl,-z,noexecstack
-                      -Wl,-z,pack-relative-relocs -Wl,--build-id=sha1)
+                      -Wl,-z,pack-relative-relocs -Wl,--gc-sections -Wl,--build-id=sha1)
 endfunction()
