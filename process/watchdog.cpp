@@ -91,8 +91,9 @@ bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
   fallbackLine = &fallback;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
   // A timer value of zero would stop the timer rather than fire it at once.
-  const auto micros = std::max(std::chrono::microseconds{1},
-                               std::chrono::duration_cast<std::chrono::microseconds>(wait - seconds));
+  const auto micros =
+      std::max(std::chrono::microseconds{1},
+               std::chrono::duration_cast<std::chrono::microseconds>(wait - seconds));
   ::clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += seconds.count();
   deadline.tv_nsec += static_cast<long>(micros.count()) * 1000;
@@ -119,12 +120,12 @@ bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
   sigemptyset(&own);
   sigaddset(&own, SIGALRM);
   // An interval timer queues no signal of its own, so it works under RLIMIT_SIGPENDING 0 too.
-  const itimerval once{.it_interval = {.tv_sec = 0, .tv_usec = kRetryMicroseconds},
-                       .it_value = {.tv_sec = seconds.count(),
-                                    .tv_usec = static_cast<suseconds_t>(micros.count())}};
+  const itimerval timer{
+      .it_interval = {.tv_sec = 0, .tv_usec = kRetryMicroseconds},
+      .it_value = {.tv_sec = seconds.count(), .tv_usec = static_cast<suseconds_t>(micros.count())}};
   if (::sigaction(SIGALRM, &action, nullptr) != 0 ||
       ::sigprocmask(SIG_UNBLOCK, &own, nullptr) != 0 ||
-      ::setitimer(ITIMER_REAL, &once, nullptr) != 0) {
+      ::setitimer(ITIMER_REAL, &timer, nullptr) != 0) {
     armed = 0;
     return false;
   }

@@ -42,8 +42,8 @@ enum class Zone {
 // What the test does to the running process once it is inside the zone lookup.
 enum class Meddle {
   Nothing,
-  SignalDuringWait,  // sends `signal` at once and twice more, 10 ms apart, then lets it be
-  SignalWhenStalled, // sends `signal` long after the wait, while the handler's write is stuck
+  SignalDuringWait,   // sends `signal` at once and twice more, 10 ms apart, then lets it be
+  SignalWhenStalled,  // sends `signal` long after the wait, while the handler's write is stuck
 };
 
 enum class Expect {
@@ -54,70 +54,57 @@ enum class Expect {
 
 struct Row {
   const char* name;
-  Zone zone;
   std::vector<int> pending{};  // pending and blocked at exec
+  milliseconds drainAfter{0};  // standard error is read only from then on
+  Zone zone = Zone::Answers;
   Meddle meddle = Meddle::Nothing;
   int signal = 0;
-  bool errFull = false;
-  milliseconds drainAfter{0};
   Expect expect = Expect::Local;
+  bool errFull = false;  // standard error's pipe full when the process starts
 };
 
 const Row kRows[] = {
-    {"alarm pending and blocked at exec, zone answers", Zone::Answers, {SIGALRM}},
-    {"real-time signal pending and blocked at exec, zone answers", Zone::Answers, {SIGRTMIN}},
-    {"alarm and real-time signals pending at exec, zone answers",
-     Zone::Answers,
-     {SIGALRM, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}},
-    {"alarm sent by another process while the zone hangs",
-     Zone::Hangs,
-     {},
-     Meddle::SignalDuringWait,
-     SIGALRM,
-     false,
-     milliseconds{0},
-     Expect::UtcAfterTheWait},
-    {"alarm pending at exec and sent again while the zone hangs",
-     Zone::Hangs,
-     {SIGALRM},
-     Meddle::SignalDuringWait,
-     SIGALRM,
-     false,
-     milliseconds{0},
-     Expect::UtcAfterTheWait},
+    {.name = "alarm pending and blocked at exec, zone answers", .pending = {SIGALRM}},
+    {.name = "real-time signal pending and blocked at exec, zone answers", .pending = {SIGRTMIN}},
+    {.name = "alarm and real-time signals pending at exec, zone answers",
+     .pending = {SIGALRM, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}},
+    {.name = "alarm sent by another process while the zone hangs",
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalDuringWait,
+     .signal = SIGALRM,
+     .expect = Expect::UtcAfterTheWait},
+    {.name = "alarm pending at exec and sent again while the zone hangs",
+     .pending = {SIGALRM},
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalDuringWait,
+     .signal = SIGALRM,
+     .expect = Expect::UtcAfterTheWait},
     // Standard error drains only well after the wait: a watchdog left running would have written
     // its UTC line in place of the local one.
-    {"local line written long after the wait, to a slowly drained standard error",
-     Zone::Answers,
-     {},
-     Meddle::Nothing,
-     0,
-     true,
-     milliseconds{800}},
-    {"SIGTERM ends a handler stuck on a standard error nobody reads",
-     Zone::Hangs,
-     {},
-     Meddle::SignalWhenStalled,
-     SIGTERM,
-     true,
-     kHung,
-     Expect::EndedBySignal},
-    {"SIGINT ends a handler stuck on a standard error nobody reads",
-     Zone::Hangs,
-     {},
-     Meddle::SignalWhenStalled,
-     SIGINT,
-     true,
-     kHung,
-     Expect::EndedBySignal},
-    {"SIGHUP ends a handler stuck on a standard error nobody reads",
-     Zone::Hangs,
-     {},
-     Meddle::SignalWhenStalled,
-     SIGHUP,
-     true,
-     kHung,
-     Expect::EndedBySignal},
+    {.name = "local line taken by a standard error drained only long after the wait",
+     .drainAfter = milliseconds{800},
+     .errFull = true},
+    {.name = "SIGTERM ends a handler stuck on a standard error nobody reads",
+     .drainAfter = kHung,
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalWhenStalled,
+     .signal = SIGTERM,
+     .expect = Expect::EndedBySignal,
+     .errFull = true},
+    {.name = "SIGINT ends a handler stuck on a standard error nobody reads",
+     .drainAfter = kHung,
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalWhenStalled,
+     .signal = SIGINT,
+     .expect = Expect::EndedBySignal,
+     .errFull = true},
+    {.name = "SIGHUP ends a handler stuck on a standard error nobody reads",
+     .drainAfter = kHung,
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalWhenStalled,
+     .signal = SIGHUP,
+     .expect = Expect::EndedBySignal,
+     .errFull = true},
 };
 
 // Opens `fifo` for writing as soon as the process has opened it for reading, which it does inside
