@@ -224,13 +224,17 @@ Span credentialZone(std::string_view source) {
 }
 
 std::vector<Span> secretPlaces(std::string_view source, std::string_view secret) {
+  return searchSecret(source, secret).places;
+}
+
+SecretSearch searchSecret(std::string_view source, std::string_view secret) {
   constexpr std::size_t kShortest = 4;
   // A long secret over a long, repetitive input would take a step per byte of each for every
   // start; past this many steps the whole input is hidden instead, which gives nothing away.
   constexpr std::size_t kSteps = std::size_t{1} << 20U;
-  std::vector<Span> places;
+  SecretSearch found;
   if (secret.size() < kShortest) {
-    return places;
+    return found;
   }
   Search search{.open = {}, .next = {}, .stepsLeft = kSteps};
   for (std::size_t start = 0; start < source.size(); ++start) {
@@ -239,13 +243,15 @@ std::vector<Span> secretPlaces(std::string_view source, std::string_view secret)
     }
     const std::optional<std::size_t> end = spellingEnd(source, start, secret, search);
     if (!end) {
-      return {Span{.begin = 0, .end = source.size()}};
+      found.places.assign(1, Span{.begin = 0, .end = source.size()});
+      break;
     }
     if (*end > start) {
-      places.push_back({.begin = start, .end = *end});
+      found.places.push_back({.begin = start, .end = *end});
     }
   }
-  return places;
+  found.steps = kSteps - search.stepsLeft;
+  return found;
 }
 
 std::string render(const Message& message) {

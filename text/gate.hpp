@@ -75,6 +75,14 @@ Span credentialZone(std::string_view source);
 // and again), the whole source is the one place: the search stays bounded and hides all there is.
 std::vector<Span> secretPlaces(std::string_view source, std::string_view secret);
 
+// The places secretPlaces finds, and the steps the search took to find them: each step follows one
+// way of spelling the secret by one byte. The count lets a test hold the search to its bound.
+struct SecretSearch {
+  std::vector<Span> places;
+  std::size_t steps = 0;
+};
+SecretSearch searchSecret(std::string_view source, std::string_view secret);
+
 // The one gate every message passes just before it is written: the parts joined, with the
 // credential zone of each piece's source and every place of the message's secret there hidden.
 std::string render(const Message& message);

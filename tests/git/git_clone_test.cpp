@@ -1,6 +1,6 @@
-// A real git client reaches a repository on a loopback server through the recipe that the README
-// prints, contrib/git-with-token.sh, sourced and called exactly as written. The server lets a
-// request through only with the expected token as user name.
+// A real git client reaches a repository on a loopback server through the recipe that
+// docs/git-and-pipelines.md prints, contrib/git-with-token.sh, sourced and called exactly as
+// written. The server lets a request through only with the expected token as user name.
 //
 // How the client treats the printed URL (a user name and no password): its first request goes out
 // without credentials, the server answers 401, and the client repeats the request with the user
@@ -154,18 +154,19 @@ class Served : public testing::Test {
     return gitclient::runBounded(args, env, root / "git.log", kStepSeconds);
   }
 
-  // Sources the recipe and calls it: git_with_token URL GIT_TOKEN GIT_ARGS..., with `env` added to
+  // Sources the recipe and calls it: git_with_token URL VARIABLE GIT_ARGS..., with `env` added to
   // the base environment. `callerLines` run first in the same shell, as a pipeline's would.
   static gitclient::Ran withToken(const std::vector<std::string>& env, const std::string& url,
                                   const std::vector<std::string>& gitArgs,
-                                  const std::string& callerLines = "") {
+                                  const std::string& callerLines = "",
+                                  const std::string& variable = "GIT_TOKEN") {
     std::vector<std::string> argv = {"sh",
                                      "-c",
                                      callerLines + "\n. \"$1\" && shift && git_with_token \"$@\"",
                                      "sh",
                                      TOKENSTAMP_GIT_RECIPE,
                                      url,
-                                     "GIT_TOKEN"};
+                                     variable};
     argv.insert(argv.end(), gitArgs.begin(), gitArgs.end());
     std::vector<std::string> full = baseEnv;
     full.insert(full.end(), env.begin(), env.end());
@@ -178,18 +179,19 @@ class Served : public testing::Test {
     return withToken(env, url, {"clone", "-q", url, nextClone().string()}, callerLines);
   }
 
-  // The README's alternative for a machine where the process list matters: the block that gives
-  // git the token in a header, run as printed with `repo` set, in a directory of its own.
+  // The header form of docs/git-and-pipelines.md, for a machine where the process list matters:
+  // the block that gives git the token in a header, run as printed with `repo` set, in a directory
+  // of its own.
   static gitclient::Ran viaHeader(const std::vector<std::string>& env, const std::string& repo) {
-    const std::string readme = readFile(TOKENSTAMP_README);
-    const std::size_t at = readme.find("GIT_CONFIG_KEY_0=http.extraHeader");
-    const std::size_t begin = readme.rfind("```sh\n", at);
-    const std::size_t end = readme.find("```", at);
+    const std::string doc = readFile(TOKENSTAMP_GIT_DOC);
+    const std::size_t at = doc.find("GIT_CONFIG_KEY_0=http.extraHeader");
+    const std::size_t begin = doc.rfind("```sh\n", at);
+    const std::size_t end = doc.find("```", at);
     if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) {
-      ADD_FAILURE() << "the README shows no block that sets http.extraHeader";
+      ADD_FAILURE() << "docs/git-and-pipelines.md shows no block that sets http.extraHeader";
       return {};
     }
-    const std::string block = readme.substr(begin + 6, end - begin - 6);
+    const std::string block = doc.substr(begin + 6, end - begin - 6);
     const fs::path dir = nextClone();
     fs::create_directories(dir);
     std::vector<std::string> full = baseEnv;
@@ -349,10 +351,41 @@ TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::RowName{});
 
+// tokenstamp says nothing when the variable is unset or empty; the recipe names the variable it
+// was given and stops before git, which would otherwise go on with an empty URL.
+struct Missing {
+  const char* name;
+  const char* variable;
+  std::vector<std::string> env;
+};
+
+const Missing kMissing[] = {
+    {"unset", "GIT_TOKEN", {}},
+    {"empty", "GIT_TOKEN", {"GIT_TOKEN="}},
+    {"unset while another variable holds the token", "OTHER_REPO_TOKEN", {"GIT_TOKEN=right-token"}},
+    {"empty while another variable holds the token",
+     "OTHER_REPO_TOKEN",
+     {"OTHER_REPO_TOKEN=", "GIT_TOKEN=right-token"}},
+};
+
+class MissingToken : public Served, public testing::WithParamInterface<Missing> {};
+
+TEST_P(MissingToken, NamesTheVariableAndStopsBeforeGit) {
+  const Missing& row = GetParam();
+  const std::string url = cloneUrl("http://%/served.git");
+  const gitclient::Ran ran =
+      withToken(row.env, url, {"clone", "-q", url, nextClone().string()}, "", row.variable);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.output, "git_with_token: " + std::string(row.variable) + " is unset or empty\n");
+  EXPECT_FALSE(fs::exists(lastClone()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MissingToken, testing::ValuesIn(kMissing), table::RowName{});
+
 // A token holding a colon cannot be told apart from a user name and password: the client sends
 // "tok:en:", which a server splits at the first colon into the user name "tok" and the password
-// "en:". So the server refuses it, whether the token comes through the recipe or the README's
-// header alternative, even though it is the very token the server wants.
+// "en:". So the server refuses it, whether the token comes through the recipe or the header form
+// of docs/git-and-pipelines.md, even though it is the very token the server wants.
 const Token kColonTokens[] = {
     {"colon in the middle", "tok:en"},
     {"colon at the end", "token:"},
