@@ -18,6 +18,9 @@ add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   add_compile_options(-fcf-protection)
 endif()
+# Each function and object in a section of its own, so that the link keeps only what is reached:
+# the whole file is mapped at start, and every page of it counts against an address-space limit.
+add_compile_options(-ffunction-sections -fdata-sections)
 # No absolute path of the checkout or the build tree reaches the objects.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
@@ -26,7 +29,29 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
 # relative relocations are packed into a bitmap, which the start-up code applies in a fraction of
 # the instructions that one entry per address takes (where the linker can: Debian's arm64 linker
 # of binutils 2.40 keeps one entry per address).
+#
+# With TOKENSTAMP_LINK_ORDER, lld lays out first the functions and objects that a typical run and a
+# failing run touch (cmake/link-order.txt, made by tools/link-order), so that a run faults in and
+# keeps resident far fewer pages of the file. The file names symbols only; one that is gone is
+# skipped, so an order left stale costs speed, never correctness. lld spells the packed relocations
+# its own way, and would only warn about the GNU linker's spelling.
+set(TOKENSTAMP_LINK_ORDER_FILE ${CMAKE_CURRENT_LIST_DIR}/link-order.txt)
+if(TOKENSTAMP_LINK_ORDER)
+  find_program(TOKENSTAMP_LLD NAMES ld.lld REQUIRED)
+  # A cross compiler looks for the linker among its own programs only: it is told where lld lives.
+  file(REAL_PATH ${TOKENSTAMP_LLD} lld_file)
+  get_filename_component(TOKENSTAMP_LLD_DIR ${lld_file} DIRECTORY)
+endif()
 function(tokenstamp_release_link target)
   target_link_options(${target} PRIVATE -static-pie -Wl,-z,relro,-z,now -Wl,-z,noexecstack
-                      -Wl,-z,pack-relative-relocs -Wl,--build-id=sha1)
+                      -Wl,--gc-sections -Wl,--build-id=sha1)
+  if(TOKENSTAMP_LINK_ORDER)
+    target_link_options(${target} PRIVATE -fuse-ld=lld -B${TOKENSTAMP_LLD_DIR}/
+                        -Wl,--pack-dyn-relocs=relr
+                        -Wl,--symbol-ordering-file=${TOKENSTAMP_LINK_ORDER_FILE}
+                        -Wl,--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TOKENSTAMP_LINK_ORDER_FILE})
+  else()
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
 endfunction()

@@ -1,10 +1,13 @@
 #include "process/watchdog.hpp"
 
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 
@@ -13,22 +16,29 @@
 namespace process {
 namespace {
 
-// Room for the handler's frame and the kernel's signal frame, which grows with the processor's
-// register state: several KiB where wide vector registers are saved.
-constexpr std::size_t kHandlerStackSize = std::size_t{64} * 1024;
-
-// The handler runs on a stack of its own: the one it interrupts may be at its limit, and a signal
-// frame pushed there would crash the process instead of ending it with its line.
-alignas(16) std::array<std::byte, kHandlerStackSize> handlerStack;
+// Room for the handler's own frames (writeAll and the calls it makes), above the kernel's signal
+// frame, whose size depends on the processor's register state.
+constexpr std::size_t kHandlerFrames = std::size_t{16} * 1024;
+// The signal frame's size as the C library defined it before asking the kernel; used where the
+// kernel reports no minimum (as under an emulator that does not pass it on).
+constexpr std::size_t kFallbackSignalFrame = 8192;
+// Once the deadline has passed, the timer goes on firing at this pace, so that a handler entered a
+// hair before the deadline is entered again rather than missed.
+constexpr suseconds_t kRetryMicroseconds = 10000;
 
 const LogLine* fallbackLine = nullptr;
-timer_t watchdogTimer{};
+timespec deadline{};
+// Set before the handler is installed and cleared once the timer is stopped: a signal of the
+// timer's kind outside that span, sent by another process or left behind, finds nothing to do.
+volatile sig_atomic_t armed = 0;
+void* handlerStack = nullptr;
+std::size_t handlerStackSize = 0;
 
-// A real-time signal that nothing else in the process uses: an alarm inherited across exec or a
-// signal sent by another process cannot be mistaken for the timer, and the success path, which
-// never arms it, leaves it at whatever it was.
-int watchdogSignal() {
-  return SIGRTMIN;
+bool pastDeadline() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec > deadline.tv_sec ||
+         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
 }
 
 // The zone data has not answered in time: the C library may wait for ever in a read of a FIFO or
@@ -36,54 +46,96 @@ int watchdogSignal() {
 // the process here, from the handler rather than through main, is the only way to keep the promise
 // of a line within the wait; the line was formatted in UTC beforehand, and writing it and ending
 // take only calls that are safe in a signal handler.
-void onWatchdog(int /*signal*/) {
-  writeAll(kStderr, fallbackLine->pieces());
-  std::_Exit(1);
+//
+// Nothing about the signal itself tells the timer apart from a SIGALRM that another process sent
+// or that was left pending across exec (both may carry the kernel's own code), so the clock
+// decides: before the deadline the handler returns, and the interrupted lookup goes on.
+void onAlarm(int /*signal*/) {
+  const int interrupted = errno;
+  if (armed != 0 && pastDeadline()) {
+    writeAll(kStderr, fallbackLine->pieces());
+    std::_Exit(1);
+  }
+  errno = interrupted;
+}
+
+// The handler runs on a stack of its own: the one it interrupts may be at its limit, and a signal
+// frame pushed there would crash the process instead of ending it with its line. It is mapped only
+// here, on the error path, so that a run that never arms the watchdog does not pay for it.
+bool setUpHandlerStack() {
+  if (handlerStack == nullptr) {
+    const long reported = ::sysconf(_SC_SIGSTKSZ);
+    const std::size_t frame =
+        reported > 0 ? static_cast<std::size_t>(reported) : kFallbackSignalFrame;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::size_t unit = page > 0 ? static_cast<std::size_t>(page) : 4096;
+    const std::size_t size = (frame + kHandlerFrames + unit - 1) / unit * unit;
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) {
+      return false;
+    }
+    handlerStack = mapped;
+    handlerStackSize = size;
+  }
+  const stack_t altStack{.ss_sp = handlerStack, .ss_flags = 0, .ss_size = handlerStackSize};
+  return ::sigaltstack(&altStack, nullptr) == 0;
 }
 
 }  // namespace
 
 bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
+  if (!setUpHandlerStack()) {
+    return false;
+  }
   fallbackLine = &fallback;
-  const stack_t altStack{
-      .ss_sp = handlerStack.data(), .ss_flags = 0, .ss_size = handlerStack.size()};
-  if (::sigaltstack(&altStack, nullptr) != 0) {
-    return false;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  // A timer value of zero would stop the timer rather than fire it at once.
+  const auto micros =
+      std::max(std::chrono::microseconds{1},
+               std::chrono::duration_cast<std::chrono::microseconds>(wait - seconds));
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += seconds.count();
+  deadline.tv_nsec += static_cast<long>(micros.count()) * 1000;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
   }
-  const int signal = watchdogSignal();
+  armed = 1;
+
   struct sigaction action {};
-  action.sa_handler = onWatchdog;
-  action.sa_flags = SA_ONSTACK;
+  action.sa_handler = onAlarm;
+  // Restarted, the zone lookup that a signal before the deadline interrupts goes on as if nothing
+  // had happened, instead of failing with EINTR.
+  action.sa_flags = SA_ONSTACK | SA_RESTART;
+  // The handler's write may wait on a reader that has stalled: whoever started the process must
+  // still be able to end it by the usual signals, not only by SIGKILL.
   sigfillset(&action.sa_mask);
-  if (::sigaction(signal, &action, nullptr) != 0) {
-    return false;
-  }
-  sigevent event{};
-  event.sigev_notify = SIGEV_SIGNAL;
-  event.sigev_signo = signal;
-  if (::timer_create(CLOCK_MONOTONIC, &event, &watchdogTimer) != 0) {
-    return false;
-  }
-  // A parent may hand the signal over blocked; blocked, the timer would fire unheard.
+  sigdelset(&action.sa_mask, SIGTERM);
+  sigdelset(&action.sa_mask, SIGINT);
+  sigdelset(&action.sa_mask, SIGHUP);
+  // A parent may hand the signal over blocked; blocked, the timer would fire unheard. A SIGALRM
+  // pending from before is delivered as soon as it is unblocked, and the handler returns.
   sigset_t own;
   sigemptyset(&own);
-  sigaddset(&own, signal);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  const itimerspec once{.it_interval = {},
-                        .it_value = {.tv_sec = seconds.count(),
-                                     .tv_nsec = std::chrono::nanoseconds(wait - seconds).count()}};
-  if (::sigprocmask(SIG_UNBLOCK, &own, nullptr) != 0 ||
-      ::timer_settime(watchdogTimer, 0, &once, nullptr) != 0) {
-    ::timer_delete(watchdogTimer);
+  sigaddset(&own, SIGALRM);
+  // An interval timer queues no signal of its own, so it works under RLIMIT_SIGPENDING 0 too.
+  const itimerval timer{
+      .it_interval = {.tv_sec = 0, .tv_usec = kRetryMicroseconds},
+      .it_value = {.tv_sec = seconds.count(), .tv_usec = static_cast<suseconds_t>(micros.count())}};
+  if (::sigaction(SIGALRM, &action, nullptr) != 0 ||
+      ::sigprocmask(SIG_UNBLOCK, &own, nullptr) != 0 ||
+      ::setitimer(ITIMER_REAL, &timer, nullptr) != 0) {
+    armed = 0;
     return false;
   }
   return true;
 }
 
 void disarmWatchdog() {
-  // Deleting the timer stops it; a signal it raised before is delivered before this returns,
-  // since the signal is not blocked.
-  ::timer_delete(watchdogTimer);
+  const itimerval stopped{};
+  ::setitimer(ITIMER_REAL, &stopped, nullptr);
+  armed = 0;
 }
 
 }  // namespace process

@@ -10,9 +10,10 @@ namespace process {
 // enough that a pipeline sees its error without delay when they never do.
 inline constexpr std::chrono::milliseconds kZoneWait{250};
 
-// Arms a one-shot timer of this process's own: unless disarmed within `wait`, its signal writes
-// `fallback` to standard error and ends the process with status 1. `fallback` must stay unchanged
-// until then. False when the timer cannot be set up; nothing is armed then.
+// Arms the process's interval timer (SIGALRM): unless disarmed within `wait`, it writes `fallback`
+// to standard error and ends the process with status 1. A SIGALRM from anywhere else before then
+// changes nothing, and what it interrupts goes on. `fallback` must stay unchanged until then.
+// False when the timer or the handler's stack cannot be set up; nothing is armed then.
 bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait);
 
 // Stops the timer; once this returns, the watchdog can no longer end the process.

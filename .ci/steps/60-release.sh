@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need binutils git python3
+need binutils lld git python3
 cmake --workflow --preset release-test

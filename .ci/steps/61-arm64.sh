@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static libgtest-dev git python3
+need g++-aarch64-linux-gnu binutils-aarch64-linux-gnu lld qemu-user-static libgtest-dev git python3
 cmake --workflow --preset arm64

@@ -158,4 +158,42 @@ TEST_P(AddressSpace, EndsCleanlyWhereverAllocationFails) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, AddressSpace, testing::ValuesIn(kInputs), table::RowName{});
 
+// What the static binary needs before main is the file it maps, its stack with the arguments on
+// it, and the C library's own start-up: from this limit up, with the long clone URL, the process
+// must reach main, and then end in its own words.
+constexpr rlim_t kStartsFrom = rlim_t{1500} * 1024;
+constexpr rlim_t kSweepEnd = rlim_t{4} << 20;
+
+TEST(AddressSpaceFromStart, LongCloneUrlNeverEndsBySignal) {
+#ifndef TOKENSTAMP_STATIC_BINARY
+  GTEST_SKIP() << "the address space needed before main is the static release binary's";
+#endif
+#ifdef TOKENSTAMP_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit stepped here";
+#endif
+#ifdef TOKENSTAMP_COVERAGE_BUILD
+  GTEST_SKIP() << "the coverage runtime needs memory of its own to write the profile at exit";
+#endif
+  if (e2e::underEmulation()) {
+    GTEST_SKIP() << "the emulator's own address space is under the limit too";
+  }
+  const Input& input = kInputs[0];
+  const std::string outPath = hostile::makeTempDir() + "/out";
+  // Up to a little past the first limit that gives the URL, in steps of a page or so.
+  rlim_t ordinaryFrom = 0;
+  for (rlim_t limit = kStartsFrom; limit <= kSweepEnd; limit += kFineStep) {
+    const Attempt run = runUnder(input, limit, outPath);
+    EXPECT_TRUE(run.seen == Seen::OutOfMemory || run.seen == Seen::Ordinary)
+        << "limit " << limit / 1024 << " KiB: status " << run.status
+        << ", standard error: " << run.err.substr(0, 300);
+    if (run.seen == Seen::Ordinary && ordinaryFrom == 0) {
+      ordinaryFrom = limit;
+    }
+    if (ordinaryFrom != 0 && limit >= ordinaryFrom + kCoarseStep) {
+      break;
+    }
+  }
+  EXPECT_NE(ordinaryFrom, 0U) << "no limit up to " << kSweepEnd / 1024 << " KiB gave the URL";
+}
+
 }  // namespace

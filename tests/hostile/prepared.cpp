@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -84,7 +85,14 @@ struct ChildPlan {
   for (const int blocked : prepared.blockedSignals) {
     sigaddset(&mask, blocked);
   }
+  for (const int pending : prepared.pendingSignals) {
+    sigaddset(&mask, pending);
+  }
   ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+  // Blocked signals stay pending across execve.
+  for (const int pending : prepared.pendingSignals) {
+    ::kill(::getpid(), pending);
+  }
   for (const Limit& limit : prepared.limits) {
     const rlimit value{.rlim_cur = limit.value, .rlim_max = limit.value};
     if (::setrlimit(limit.resource, &value) != 0) {
@@ -96,6 +104,20 @@ struct ChildPlan {
   }
   ::execve(plan.program, plan.argv, plan.envp);
   giveUp(reportEnd, "execve");
+}
+
+// Fills the pipe that `writeEnd` leads into until a write would wait; returns the bytes written.
+std::size_t fillPipe(int writeEnd) {
+  const int flags = ::fcntl(writeEnd, F_GETFL);
+  ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+  const std::array<char, 4096> filler{};
+  std::size_t filled = 0;
+  for (ssize_t put = 0; (put = ::write(writeEnd, filler.data(), filler.size())) > 0;) {
+    filled += static_cast<std::size_t>(put);
+  }
+  // The flag belongs to the open file, which the process shares: it must find the pipe blocking.
+  ::fcntl(writeEnd, F_SETFL, flags);
+  return filled;
 }
 
 }  // namespace
@@ -124,6 +146,7 @@ PreparedEnd runPrepared(const Prepared& prepared, milliseconds limit) {
   if (::pipe2(errPipe.data(), O_CLOEXEC) != 0 || ::pipe2(reportPipe.data(), O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  const std::size_t filled = prepared.errFull ? fillPipe(errPipe[1]) : 0;
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + limit;
   const pid_t pid = ::fork();
@@ -135,8 +158,21 @@ PreparedEnd runPrepared(const Prepared& prepared, milliseconds limit) {
   }
   ::close(errPipe[1]);
   ::close(reportPipe[1]);
+  if (prepared.whileRunning) {
+    prepared.whileRunning(pid);
+  }
 
   PreparedEnd ended;
+  // Until the drain starts, only the pipe's end is watched for: nothing is read.
+  const auto drainAt = std::min(start + prepared.drainAfter, deadline);
+  for (auto now = std::chrono::steady_clock::now(); now < drainAt;
+       now = std::chrono::steady_clock::now()) {
+    pollfd watched{.fd = errPipe[0], .events = 0, .revents = 0};
+    const auto left = std::chrono::ceil<milliseconds>(drainAt - now);
+    if (::poll(&watched, 1, static_cast<int>(left.count())) > 0) {
+      break;
+    }
+  }
   std::array<char, 4096> buffer{};
   while (true) {
     const auto left =
@@ -157,7 +193,9 @@ PreparedEnd runPrepared(const Prepared& prepared, milliseconds limit) {
       break;
     }
   }
-  ended.took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+  ended.errEnded = std::chrono::steady_clock::now();
+  ended.took = std::chrono::duration_cast<milliseconds>(ended.errEnded - start);
+  ended.err.erase(0, std::min(filled, ended.err.size()));
   ::close(errPipe[0]);
   ended.status = e2e::waitStatus(pid);
   int failure = 0;

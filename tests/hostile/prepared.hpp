@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,13 @@ struct Prepared {
   std::vector<Bind> binds{};        // made in a mount namespace of the process's own (root only)
   bool traceFs = false;             // the trace file system at kTraceDir in that namespace
   std::vector<Limit> limits{};
-  std::vector<int> ignoredSignals{};  // every other signal is at its default action
-  std::vector<int> blockedSignals{};  // exactly these are blocked
+  std::vector<int> ignoredSignals{};        // every other signal is at its default action
+  std::vector<int> blockedSignals{};        // exactly these are blocked
+  std::vector<int> pendingSignals{};        // blocked as well, and raised: pending when it starts
+  bool errFull = false;                     // standard error's pipe full before it starts
+  std::chrono::milliseconds drainAfter{0};  // standard error is read only from then on
+  // Called once the process has started, before standard error is read; it may send signals.
+  std::function<void(pid_t)> whileRunning{};
   bool fixedLayout = false;  // no randomised addresses: the stack starts at the same place each run
 };
 
@@ -43,7 +49,8 @@ struct PreparedEnd {
   int status = -1;    // exit status, or 128 + the signal that ended the process
   std::string fault;  // why the conditions could not be set up or the binary not started
   bool timedOut = false;
-  std::chrono::milliseconds took{0};  // from the start to the end of standard error
+  std::chrono::milliseconds took{0};                 // from the start to the end of standard error
+  std::chrono::steady_clock::time_point errEnded{};  // when standard error was seen to end
 };
 
 // Starts the binary with fork and execve after putting the new process in `prepared`'s

@@ -21,6 +21,7 @@
 #include "e2e/spawn.hpp"
 #include "hostile/launch.hpp"
 #include "hostile/prepared.hpp"
+#include "hostile/stamp.hpp"
 #include "needs.hpp"
 #include "table.hpp"
 
@@ -51,8 +52,8 @@ enum class Start {
   Plain,
   Leased,         // the test holds a write lease on the file "zone": opening it waits 45 s
   TracePipe,      // TZ names the trace file system's pipe, a regular file whose read blocks
-  SignalsBarred,  // every real-time signal blocked and ignored by the parent
-  NoTimers,       // no signal may be queued, so no timer can be made
+  SignalsBarred,  // the alarm and every real-time signal blocked and ignored by the parent
+  NoQueue,        // no signal may be queued
 };
 
 struct Row {
@@ -115,25 +116,6 @@ void makeFile(const std::string& path, Kind kind) {
   ::close(fd);
 }
 
-// The moment that "YYYY/MM/DD hh:mm:ss" stands for, read as UTC.
-std::time_t stampedAt(const std::string& line) {
-  std::tm when{};
-  when.tm_year = std::stoi(line.substr(0, 4)) - 1900;
-  when.tm_mon = std::stoi(line.substr(5, 2)) - 1;
-  when.tm_mday = std::stoi(line.substr(8, 2));
-  when.tm_hour = std::stoi(line.substr(11, 2));
-  when.tm_min = std::stoi(line.substr(14, 2));
-  when.tm_sec = std::stoi(line.substr(17, 2));
-  return timegm(&when);
-}
-
-// Whether the line's time, taken `offsetHours` east of UTC, lies between `before` and `after`.
-bool stampedWithin(const std::string& line, int offsetHours, std::time_t before,
-                   std::time_t after) {
-  const std::time_t stamped = stampedAt(line) - std::time_t{offsetHours} * 3600;
-  return before <= stamped && stamped <= after;
-}
-
 hostile::Prepared preparedFor(const std::string& dir, std::optional<std::string> tz, bool tzdir) {
   hostile::Prepared prepared{.args = {"--clone-url", "ssh://h/r", "--token-env", "T"},
                              .env = {"T=tok"}};
@@ -184,7 +166,19 @@ const Row kRows[] = {
      false,
      {},
      Start::SignalsBarred},
-    {"no timer to be had, though the zone would answer", {}, "XYZ-9", false, {}, Start::NoTimers},
+    {"no signal to be queued, zone string without a file keeps its offset",
+     {},
+     "XYZ-9",
+     false,
+     {},
+     Start::NoQueue,
+     9},
+    {"no signal to be queued, FIFO named by its path",
+     {{"zone", Kind::Fifo}},
+     "DIR/zone",
+     false,
+     {},
+     Start::NoQueue},
     {"TZ unset, system zone without rules, FIFO of rules in place of the system's",
      {{"zone", Kind::EasternBare}, {"posixrules", Kind::Fifo}},
      std::nullopt,
@@ -254,12 +248,13 @@ TEST_P(ZoneFile, NeverKeepsTheFatalLineWaiting) {
   }
   prepared.traceFs = row.start == Start::TracePipe;
   if (row.start == Start::SignalsBarred) {
+    prepared.ignoredSignals = prepared.blockedSignals = {SIGALRM};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
       prepared.ignoredSignals.push_back(signal);
       prepared.blockedSignals.push_back(signal);
     }
   }
-  if (row.start == Start::NoTimers) {
+  if (row.start == Start::NoQueue) {
     prepared.limits.push_back({RLIMIT_SIGPENDING, 0});
   }
   std::optional<Lease> lease;
@@ -284,7 +279,7 @@ TEST_P(ZoneFile, NeverKeepsTheFatalLineWaiting) {
     ASSERT_FALSE(ended.timedOut) << "still running after 5 s";
     EXPECT_EQ(ended.status, 1);
     ASSERT_TRUE(e2e::isFatalLine(ended.err, kMessage)) << ended.err;
-    const bool stamped = stampedWithin(ended.err, row.offsetHours, before, after);
+    const bool stamped = hostile::stampedWithin(ended.err, row.offsetHours, before, after);
     if (stamped || row.offsetHours == 0 || attempt == 3) {
       EXPECT_TRUE(stamped) << ended.err << "is not " << row.offsetHours << " h from UTC between "
                            << before << " and " << after;
@@ -317,8 +312,8 @@ TEST(ZoneFileSwapped, NeverKeepsTheFatalLineWaiting) {
     const std::time_t after = std::time(nullptr);
     ASSERT_FALSE(ended.timedOut) << "run " << run << " still running after 5 s";
     ASSERT_TRUE(e2e::isFatalLine(ended.err, kMessage)) << "run " << run << ": " << ended.err;
-    EXPECT_TRUE(stampedWithin(ended.err, 9, before, after) ||
-                stampedWithin(ended.err, 0, before, after))
+    EXPECT_TRUE(hostile::stampedWithin(ended.err, 9, before, after) ||
+                hostile::stampedWithin(ended.err, 0, before, after))
         << "run " << run << ": " << ended.err;
   }
 }
