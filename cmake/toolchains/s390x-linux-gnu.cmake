@@ -1,0 +1,5 @@
+# Cross build for IBM Z Linux (64-bit, big-endian) with Debian's cross compilers (g++-s390x-linux-gnu).
+set(TOKENSTAMP_TRIPLET s390x-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(TOKENSTAMP_QEMU qemu-s390x-static)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
