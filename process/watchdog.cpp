@@ -69,9 +69,12 @@ bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
   sigemptyset(&own);
   sigaddset(&own, signal);
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  const itimerspec once{.it_interval = {},
-                        .it_value = {.tv_sec = seconds.count(),
-                                     .tv_nsec = std::chrono::nanoseconds(wait - seconds).count()}};
+  // timespec's fields are long, 32 bits wide on a 32-bit target; a wait of seconds fits either way.
+  const itimerspec once{
+      .it_interval = {},
+      .it_value = {.tv_sec = static_cast<decltype(timespec::tv_sec)>(seconds.count()),
+                   .tv_nsec = static_cast<decltype(timespec::tv_nsec)>(
+                       std::chrono::nanoseconds(wait - seconds).count())}};
   if (::sigprocmask(SIG_UNBLOCK, &own, nullptr) != 0 ||
       ::timer_settime(watchdogTimer, 0, &once, nullptr) != 0) {
     ::timer_delete(watchdogTimer);

@@ -2,4 +2,6 @@
 set(TOKENSTAMP_TRIPLET arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(TOKENSTAMP_QEMU qemu-arm-static)
+# The Debian architecture, which its package names.
+set(TOKENSTAMP_DEB_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -2,4 +2,6 @@
 set(TOKENSTAMP_TRIPLET s390x-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(TOKENSTAMP_QEMU qemu-s390x-static)
+# The Debian architecture, which its package names.
+set(TOKENSTAMP_DEB_ARCH s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
