@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The release binary keeps every hardening property its build asks for on its architecture, read
 # back from the ELF file itself so that a build change cannot quietly drop one:
 #   read-only relocations (GNU_RELRO), a stack that is not executable, no program interpreter and
