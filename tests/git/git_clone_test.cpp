@@ -1,6 +1,6 @@
-// A real git client reaches a repository on a loopback server through the recipe that the README
-// prints, contrib/git-with-token.sh, sourced and called exactly as written. The server lets a
-// request through only with the expected token as user name.
+// A real git client reaches a repository on a loopback server through the recipe that
+// docs/git-and-pipelines.md prints, contrib/git-with-token.sh, sourced and called exactly as
+// written. The server lets a request through only with the expected token as user name.
 //
 // How the client treats the printed URL (a user name and no password): its first request goes out
 // without credentials, the server answers 401, and the client repeats the request with the user
@@ -178,18 +178,19 @@ class Served : public testing::Test {
     return withToken(env, url, {"clone", "-q", url, nextClone().string()}, callerLines);
   }
 
-  // The README's alternative for a machine where the process list matters: the block that gives
-  // git the token in a header, run as printed with `repo` set, in a directory of its own.
+  // The header form of docs/git-and-pipelines.md, for a machine where the process list matters:
+  // the block that gives git the token in a header, run as printed with `repo` set, in a directory
+  // of its own.
   static gitclient::Ran viaHeader(const std::vector<std::string>& env, const std::string& repo) {
-    const std::string readme = readFile(TOKENSTAMP_README);
-    const std::size_t at = readme.find("GIT_CONFIG_KEY_0=http.extraHeader");
-    const std::size_t begin = readme.rfind("```sh\n", at);
-    const std::size_t end = readme.find("```", at);
+    const std::string doc = readFile(TOKENSTAMP_GIT_DOC);
+    const std::size_t at = doc.find("GIT_CONFIG_KEY_0=http.extraHeader");
+    const std::size_t begin = doc.rfind("```sh\n", at);
+    const std::size_t end = doc.find("```", at);
     if (at == std::string::npos || begin == std::string::npos || end == std::string::npos) {
-      ADD_FAILURE() << "the README shows no block that sets http.extraHeader";
+      ADD_FAILURE() << "docs/git-and-pipelines.md shows no block that sets http.extraHeader";
       return {};
     }
-    const std::string block = readme.substr(begin + 6, end - begin - 6);
+    const std::string block = doc.substr(begin + 6, end - begin - 6);
     const fs::path dir = nextClone();
     fs::create_directories(dir);
     std::vector<std::string> full = baseEnv;
@@ -351,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::R
 
 // A token holding a colon cannot be told apart from a user name and password: the client sends
 // "tok:en:", which a server splits at the first colon into the user name "tok" and the password
-// "en:". So the server refuses it, whether the token comes through the recipe or the README's
-// header alternative, even though it is the very token the server wants.
+// "en:". So the server refuses it, whether the token comes through the recipe or the header form
+// of docs/git-and-pipelines.md, even though it is the very token the server wants.
 const Token kColonTokens[] = {
     {"colon in the middle", "tok:en"},
     {"colon at the end", "token:"},

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# tools/sign-checksums signs SHA256SUMS so that the README's two checks catch a forgery: gpgv
-# accepts the signature with the signer's public key only, and only over the very bytes signed;
+# tools/sign-checksums signs SHA256SUMS so that the two checks of docs/install.md catch a forgery:
+# gpgv accepts the signature with the signer's public key only, and only over the very bytes signed;
 # sha256sum then catches a changed artifact that the signed checksums still describe. The key is
 # a throwaway one, made in a home of its own.
 #
@@ -43,7 +43,7 @@ release() {
   "$source_dir/tools/sign-checksums" "$work/dist" "$signer" || fail "sign-checksums exited with $?"
 }
 
-# verify KEYRING: the README's two commands, run in the release directory; prints which failed.
+# verify KEYRING: the two commands of docs/install.md, run in the release directory; prints which failed.
 verify() {
   (
     cd "$work/dist" || exit 1

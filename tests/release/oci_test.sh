@@ -143,11 +143,11 @@ print("\n".join(process["args"]))
     fail "$arch: the image's program printed '$got'"
 done
 
-# The README's push command as printed, run beside the archive, with a local layout in place of
-# the registry: every platform must arrive.
-push=$(grep -m 1 '^skopeo copy .*oci-archive:' "$source/README.md")
+# The push command of docs/install.md as printed, run beside the archive, with a local layout in
+# place of the registry: every platform must arrive.
+push=$(grep -m 1 '^skopeo copy .*oci-archive:' "$source/docs/install.md")
 read -ra words <<<"$push"
-[[ ${words[-1]} == docker://* ]] || fail "the README's push command ends in '${words[-1]}'"
+[[ ${words[-1]} == docker://* ]] || fail "the push command ends in '${words[-1]}'"
 words[-1]=oci:$work/pushed:$version
 if (cd "$dist" && "${words[@]}" >"$work/log" 2>&1); then
   pushed=$(skopeo inspect --raw "oci:$work/pushed:$version" | python3 -c '
@@ -155,9 +155,9 @@ import json, sys
 print(" ".join(m["platform"]["architecture"] for m in json.load(sys.stdin).get("manifests", [])))
 ')
   [[ $pushed == "$(cut -d ' ' -f 2 <<<"$listed" | paste -sd ' ')" ]] ||
-    fail "the README's push command carries '$pushed'"
+    fail "the push command carries '$pushed'"
 else
-  fail "the README's push command '$push' failed: $(cat "$work/log")"
+  fail "the push command '$push' failed: $(cat "$work/log")"
 fi
 
 exit "$failed"
