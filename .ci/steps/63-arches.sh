@@ -2,8 +2,8 @@
 # The other release architectures' cross builds, run under qemu's user-mode emulator: the whole
 # suite for armhf (32-bit) and s390x (big-endian), where a word-size or byte-order assumption in
 # the parser, the encoder, the quoting or the gate would show; the end-to-end and release tests
-# of the release binary for ppc64el and riscv64. The rows that only the kernel can judge (signals,
-# sinks) are left to the native runs, as the test presets say.
+# of the release binary for ppc64el and riscv64; and each one's third-party notice. The rows that
+# only the kernel can judge (signals, sinks) are left to the native runs, as the test presets say.
 #
 # The architectures build and test side by side, as many at once as the machine has pairs of
 # processors, one after the other on a 2-core machine; each one's log is printed whole, in order.
@@ -19,6 +19,8 @@ for arch in "${arches[@]}"; do
   packages+=("g++-$arch_triplet" "binutils-$arch_triplet")
 done
 need "${packages[@]}"
+# With every cross compiler in place, the notice of each architecture against dpkg's own word.
+bash tests/packaging/third_party_notice_test.sh . --every-architecture
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 slots=$(($(nproc) / CMAKE_BUILD_PARALLEL_LEVEL))

@@ -5,9 +5,12 @@
 # packages. The model here goes the other way round from the generator: from the toolchain's
 # well-known package names to dpkg, rather than from the linked files to their owners.
 #
-#   third_party_notice_test.sh SOURCE_DIR
+#   third_party_notice_test.sh SOURCE_DIR [--every-architecture]
+#
+# A cross architecture whose compiler is missing is passed over, unless --every-architecture says
+# that the caller installed them all (the CI step of the cross builds does).
 set -uo pipefail
-source_dir=$1
+source_dir=$1 every=${2:-}
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
@@ -65,15 +68,14 @@ check() {
 
 native=$(dpkg --print-architecture)
 check "$native" g++ "" release
-# The cross builds of an amd64 machine: Debian architecture, compiler. Under CI every one must be
-# there, since tools/dist builds them all.
+# The cross builds of an amd64 machine: Debian architecture, compiler.
 if [[ $native == amd64 ]]; then
   for row in "arm64 aarch64-linux-gnu" "armhf arm-linux-gnueabihf" \
     "ppc64el powerpc64le-linux-gnu" "s390x s390x-linux-gnu" "riscv64 riscv64-linux-gnu"; do
     read -r arch triplet <<<"$row"
     if command -v "$triplet-g++" >/dev/null; then
       check "$arch" "$triplet-g++" "-$arch-cross" "release-$arch"
-    elif [[ ${CI:-} == true ]]; then
+    elif [[ $every == --every-architecture ]]; then
       fail "$arch: no $triplet-g++ (g++-$triplet) to check its notice with"
     fi
   done
