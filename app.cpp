@@ -17,11 +17,12 @@ cmdline::CommandDef appDefinition() {
        .usage = "Environment variable the secret is in",
        .required = true},
   };
+  app.action = runWithOptions;
   return app;
 }
 
-outcome::Status runWithOptions(const cmdline::Context& ctx, const char* const* environment) {
-  return run(ctx.value(kCloneUrlOption), ctx.value(kTokenEnvOption), environment);
+outcome::Status runWithOptions(const cmdline::Context& ctx) {
+  return run(ctx.value(kCloneUrlOption), ctx.value(kTokenEnvOption), ctx.environment);
 }
 
 }  // namespace tokenstamp

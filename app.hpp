@@ -4,7 +4,7 @@
 
 #include "cmdline/context.hpp"
 #include "cmdline/definition.hpp"
-#include "text/outcome.hpp"
+#include "outcome/error.hpp"
 
 namespace tokenstamp {
 
@@ -12,12 +12,12 @@ namespace tokenstamp {
 inline constexpr std::string_view kCloneUrlOption = "clone-url";
 inline constexpr std::string_view kTokenEnvOption = "token-env";
 
-// The application as main declares it, before the front end completes it. The action is left for
-// main to add, since only main has the environment that the action reads.
+// The application as main declares it, before the front end completes it: its name, its two
+// options and its action, runWithOptions.
 cmdline::CommandDef appDefinition();
 
 // The action over the options that the front end parsed: runs the core with the last value of
-// each option and the token looked up in `environment` (a null-terminated NAME=value array).
-outcome::Status runWithOptions(const cmdline::Context& ctx, const char* const* environment);
+// each option and the token looked up in the environment that the front end handed down.
+outcome::Status runWithOptions(const cmdline::Context& ctx);
 
 }  // namespace tokenstamp

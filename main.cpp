@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app.hpp"
@@ -16,12 +15,6 @@
 #include "text/gate.hpp"
 
 namespace {
-
-// The front end calls an action with the parsed options alone; the token comes from the
-// environment that this process was started with.
-outcome::Status runInThisProcess(const cmdline::Context& ctx) {
-  return tokenstamp::runWithOptions(ctx, environ);
-}
 
 outcome::Status runProgram(int argc, char** argv) {
   std::vector<std::string_view> args;
@@ -34,9 +27,7 @@ outcome::Status runProgram(int argc, char** argv) {
   if (args.empty()) {
     args.emplace_back("");
   }
-  cmdline::CommandDef app = tokenstamp::appDefinition();
-  app.action = runInThisProcess;
-  return cmdline::runApplication(std::move(app), args);
+  return cmdline::runApplication(tokenstamp::appDefinition(), args, environ);
 }
 
 // The status a failure ends the process with, once what it owes standard error is written.

@@ -14,7 +14,8 @@ struct Reason {
   bool namesPiece = false;
 };
 
-// The two reasons that no grammar rule words carry a short name of the parser in front.
+// The reason for each kind of fault. Two of them, the control character and the user information,
+// open with the parser's short name and a colon ("url: "); the others begin with what they name.
 Reason reasonFor(url::FaultKind kind) {
   using url::FaultKind;
   switch (kind) {

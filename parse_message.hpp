@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "text/gate.hpp"
+#include "text/message.hpp"
 #include "url/url.hpp"
 
 namespace tokenstamp {

@@ -5,6 +5,7 @@
 
 #include "parse_message.hpp"
 #include "process/output.hpp"
+#include "text/message.hpp"
 #include "url/url.hpp"
 
 namespace tokenstamp {
@@ -46,8 +47,9 @@ outcome::Result<std::string> insertToken(std::string_view token, std::string_vie
   if (target.scheme != "http" && target.scheme != "https") {
     return outcome::Error{.message = "URL scheme is not http(s)"};
   }
-  // An opaque URL has no place for the token, and no server is reached without a host name.
-  if (!target.opaque.empty() || !namesAServer(target.host)) {
+  // No server is reached without a host name; an opaque URL has no host, and so no place for the
+  // token either.
+  if (!namesAServer(target.host)) {
     return outcome::Error{.message = "URL has no host"};
   }
   // The token is viewed, not copied: it outlives the parsed URL.

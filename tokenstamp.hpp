@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/outcome.hpp"
+#include "outcome/error.hpp"
 
 namespace tokenstamp {
 

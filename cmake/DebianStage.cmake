@@ -28,11 +28,12 @@ function(gzip_in_place file)
 endfunction()
 
 # Debian's zsh looks for the completions of packages in vendor-completions; site-functions is the
-# local administrator's, under /usr/local.
+# local administrator's, under /usr/local. The install rules put nothing else there, and a package
+# leaves no empty directory behind.
 set(zsh "${stage}/usr/share/zsh")
 file(MAKE_DIRECTORY "${zsh}/vendor-completions")
 file(RENAME "${zsh}/site-functions/_tokenstamp" "${zsh}/vendor-completions/_tokenstamp")
-file(REMOVE "${zsh}/site-functions")
+file(REMOVE_RECURSE "${zsh}/site-functions")
 
 put("${source}/packaging/debian/copyright" "${doc}/copyright")
 # The static binary carries the C library and the C++ runtime: its copyright file names them, their

@@ -21,6 +21,9 @@ struct Context {
   // The topic that asks help for this level's screen: none at the root, the command's name below.
   std::string_view helpTopic{};
   ParseResult parsed{};
+  // The environment the process was started with (a null-terminated NAME=value array), handed
+  // down unread for the action to look in.
+  const char* const* environment = nullptr;
 };
 
 }  // namespace cmdline

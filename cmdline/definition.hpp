@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/outcome.hpp"
+#include "outcome/error.hpp"
 
 namespace cmdline {
 

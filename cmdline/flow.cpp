@@ -34,8 +34,11 @@ outcome::Status runLevel(Context& ctx, std::span<const std::string_view> levelAr
   const CommandDef& command = *ctx.command;
   outcome::Result<ParseResult> parsed = parseArguments(command.options, toParse);
   if (!parsed.ok()) {
-    reportUsageError(ctx, parsed.error());
-    return parsed.error();
+    // The message passes the gate once, for the screen and the fatal line alike; as the program's
+    // words, what it let through passes again unchanged.
+    std::string shown = text::render(parsed.error().message);
+    reportUsageError(ctx, shown);
+    return outcome::Error{.message = text::Message(shown)};
   }
   ctx.parsed = std::move(parsed.value());
 
@@ -58,7 +61,11 @@ outcome::Status runLevel(Context& ctx, std::span<const std::string_view> levelAr
   const std::span<const std::string_view> args = ctx.args();
   if (!args.empty()) {
     if (const CommandDef* sub = findCommand(command.commands, args.front())) {
-      Context subCtx{.root = ctx.root, .command = sub, .helpTopic = sub->name};
+      Context subCtx{.root = ctx.root,
+                     .command = sub,
+                     .helpTopic = sub->name,
+                     .parsed = {},
+                     .environment = ctx.environment};
       return runLevel(subCtx, args);
     }
   }
@@ -109,9 +116,11 @@ outcome::Status checkRequiredOptions(std::span<const OptionDef> options,
                              text::words(missing, text::Form::Quoted), text::words(" not set")})};
 }
 
-outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv) {
+outcome::Status runApplication(CommandDef app, std::span<const std::string_view> argv,
+                               const char* const* environment) {
   setUpApplication(app);
-  Context ctx{.root = &app, .command = &app};
+  Context ctx{
+      .root = &app, .command = &app, .helpTopic = {}, .parsed = {}, .environment = environment};
   return runLevel(ctx, argv);
 }
 

@@ -190,9 +190,9 @@ outcome::Status helpAction(const Context& ctx) {
   return showHelp(*ctx.root, args.empty() ? std::string_view{} : args.front());
 }
 
-void reportUsageError(const Context& ctx, const outcome::Error& error) {
+void reportUsageError(const Context& ctx, std::string_view shown) {
   std::string lead = "Incorrect Usage: ";
-  lead.append(text::render(error.message)).append("\n\n");
+  lead.append(shown).append("\n\n");
   // A level's own topic always matches.
   const std::optional<std::string> screen = screenFor(*ctx.root, ctx.helpTopic);
   assert(screen.has_value());

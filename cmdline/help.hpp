@@ -5,7 +5,7 @@
 
 #include "cmdline/context.hpp"
 #include "cmdline/definition.hpp"
-#include "text/outcome.hpp"
+#include "outcome/error.hpp"
 
 namespace cmdline {
 
@@ -20,9 +20,9 @@ std::string commandHelpScreen(const CommandDef& app, const CommandDef& command);
 // option.
 outcome::Status helpAction(const Context& ctx);
 
-// Writes "Incorrect Usage: <message>" and an empty line, then the help screen of the level where
-// parsing failed: the help for the level's own topic.
-void reportUsageError(const Context& ctx, const outcome::Error& error);
+// Writes "Incorrect Usage: ", the usage error as the gate shows it and an empty line, then the
+// help screen of the level where parsing failed: the help for the level's own topic.
+void reportUsageError(const Context& ctx, std::string_view shown);
 
 // How a failed screen write is described when the debugging variable asks for it.
 std::string describeWriteFailure(int fd, int errorNumber);

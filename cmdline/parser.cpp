@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/gate.hpp"
+#include "text/message.hpp"
 
 namespace cmdline {
 namespace {

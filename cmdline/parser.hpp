@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cmdline/definition.hpp"
-#include "text/outcome.hpp"
+#include "outcome/error.hpp"
 
 namespace cmdline {
 

@@ -14,6 +14,17 @@ git_with_token() (
   set +x
   url=$1 variable=$2
   shift 2
+  # tokenstamp fails without a word when the variable is unset or empty, and the caller would
+  # then see only git's complaint about an empty repository at its next step.
+  case $variable in
+    '' | [0-9]* | *[!A-Za-z0-9_]*) ;; # not a name the shell can read; tokenstamp judges it
+    *)
+      if eval "[ -z \"\${$variable-}\" ]"; then
+        echo "git_with_token: $variable is unset or empty" >&2
+        exit 1
+      fi
+      ;;
+  esac
   authed=$(tokenstamp --clone-url "$url" --token-env "$variable") || exit 1
   # git refuses a user name with a line break in it, and says so with the whole URL, token
   # included; so such a token stops here.

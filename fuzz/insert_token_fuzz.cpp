@@ -160,7 +160,7 @@ void checkPlantedCredential(std::string_view bytes, std::string_view elsewhere) 
   }
 }
 
-// A zone written with raw bytes from 80 up is accepted, but write URL escapes those bytes and
+// A zone written with raw bytes from 0x80 up is accepted, but write URL escapes those bytes and
 // zone mode refuses an escape of such a byte: the rewritten URL cannot be parsed again. Each half
 // is wanted on its own, so that case is left out of the round trip.
 bool zoneHoldsRawHighBytes(const url::ParsedUrl& parsed) {
@@ -222,7 +222,7 @@ void checkShape(std::string_view rewritten, std::string_view token) {
   // Digits not after a colon are part of the name.
   name = name.ends_with(':') ? name.substr(0, name.size() - 1) : host;
   if (name.starts_with('[')) {
-    // The zone's "%" is written back as "%25"; other escapes there stand for bytes from 80 up.
+    // The zone's "%" is written back as "%25"; other escapes there stand for bytes from 0x80 up.
     require(name.size() > 1 && name[1] != ']' && !name.substr(1).starts_with("%25"));
   } else {
     require(!name.empty() && name.find(':') == std::string_view::npos);

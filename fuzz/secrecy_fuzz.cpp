@@ -34,13 +34,11 @@ using fuzz::require;
 constexpr std::size_t kWindow = 5;
 constexpr std::string_view kGood = "https://git.example.com/r.git";
 
-// What the action sees of the environment, set for each input.
-std::string tokenEntry;
+// The program's own action, recording whether it delivered the product.
 bool productWritten = false;
 
 outcome::Status action(const cmdline::Context& ctx) {
-  const std::array<const char*, 2> environment = {tokenEntry.c_str(), nullptr};
-  outcome::Status status = tokenstamp::runWithOptions(ctx, environment.data());
+  outcome::Status status = tokenstamp::runWithOptions(ctx);
   productWritten = !status.has_value();
   return status;
 }
@@ -276,7 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view tokenField = fuzz::nextField(rest);
   const std::string token = tokenField.empty() ? "Tok3nS3cr3tQz9" : std::string(tokenField);
   const Planted planted = plant(data[1], credential, fields[1] + spellToken(data[2], token));
-  tokenEntry = "T=" + token;
+  const std::string tokenEntry = "T=" + token;
+  const std::array<const char*, 2> environment = {tokenEntry.c_str(), nullptr};
   const std::vector<std::string> args = argumentsFor(data[0], planted.url);
 
   std::vector<std::string_view> argv = {"tokenstamp"};
@@ -285,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   productWritten = false;
   cmdline::CommandDef app = tokenstamp::appDefinition();
   app.action = action;
-  const outcome::Status status = cmdline::runApplication(app, argv);
+  const outcome::Status status = cmdline::runApplication(app, argv, environment.data());
   if (data[0] % 11 == 7 && !planted.url.starts_with('-')) {
     // After the help command a topic that names no command ends with the topic text alone.
     require(status.has_value() && status->ending == outcome::Ending::TopicText);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "check.hpp"
@@ -14,7 +15,7 @@ namespace fuzz {
 inline std::vector<std::string> shownPieces(const text::Message& message) {
   std::vector<std::string> pieces;
   for (text::Part part : message.parts) {
-    if (part.input) {
+    if (std::holds_alternative<text::Input>(part.content)) {
       part.form = text::Form::Raw;
       pieces.push_back(text::render(text::Message({part}, message.secret)));
     }

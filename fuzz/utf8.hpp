@@ -12,7 +12,7 @@ struct CodePoint {
   std::size_t length = 0;
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above 10FFFF.
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 inline std::optional<CodePoint> decodeUtf8(std::string_view text, std::size_t at) {
   const auto byte = [&text](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(at);

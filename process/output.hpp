@@ -27,8 +27,10 @@ struct WriteCalls {
 // Writes all of `bytes` to `fd` with write(2). Short writes and EINTR are retried; a descriptor
 // that cannot take more yet (EAGAIN, as a non-blocking pipe or socket answers) is waited on with
 // poll(2). Returns 0, or the errno of the first write or wait that failed otherwise: a wait that
-// fails for any reason but EINTR would fail again at once, and retrying it would only spin. Nothing
-// is buffered, so output keeps the order it was written in.
+// fails for any reason but EINTR would fail again at once, and retrying it would only spin. Every
+// other way the loop could go round for ever ends it too: EPIPE when the wait reports the reader
+// gone (a hang-up or an error, and no room) and the next write still finds no room, EIO when a
+// write takes no byte. Nothing is buffered, so output keeps the order it was written in.
 int writeAll(int fd, std::string_view bytes);
 
 // The same for up to kMaxPieces `pieces` written one after the other, handed to the kernel in one

@@ -1,58 +1,52 @@
 #include "text/gate.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "text/byte_set.hpp"
 #include "text/hex.hpp"
 #include "text/quote.hpp"
 
 namespace text {
 namespace {
 
-using Flags = std::array<bool, 256>;
-
-constexpr Flags byteSet(std::string_view members) {
-  Flags flags{};
-  for (const char c : members) {
-    flags[static_cast<unsigned char>(c)] = true;
-  }
-  return flags;
-}
-
-constexpr std::string_view kLetterBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-constexpr Flags kSchemeStart = byteSet(kLetterBytes);
-constexpr Flags kSchemeChars = [] {
-  Flags flags = byteSet(kLetterBytes);
-  for (const char c : std::string_view("0123456789+-.")) {
-    flags[static_cast<unsigned char>(c)] = true;
-  }
-  return flags;
-}();
-
-constexpr bool in(const Flags& set, char c) {
-  return set[static_cast<unsigned char>(c)];
-}
-
 // Where the zone starts: after a leading "scheme://", after a leading "//", or at the first byte.
 std::size_t zoneStart(std::string_view source) {
   if (source.starts_with("//")) {
     return 2;
   }
-  if (source.empty() || !in(kSchemeStart, source.front())) {
+  if (source.empty() || !kSchemeStart.contains(source.front())) {
     return 0;
   }
   std::size_t i = 1;
-  while (i < source.size() && in(kSchemeChars, source[i])) {
+  while (i < source.size() && kSchemeChars.contains(source[i])) {
     ++i;
   }
   return source.substr(i).starts_with("://") ? i + 3 : 0;
+}
+
+// The bytes of an input that may carry a credential: from just after a leading "scheme://", or a
+// leading "//", or else from its first byte, up to its last "@" or its last "%40", whichever comes
+// later. A credential keeps to no grammar (it may hold "/", "?", "#", "//" or "@"), so the zone is
+// found without parsing and may reach past the user information into host and path. Empty when the
+// input holds neither "@" nor "%40".
+Span credentialZone(std::string_view source) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::size_t at = source.rfind('@');
+  const std::size_t encoded = source.rfind("%40");
+  if (at == kNone && encoded == kNone) {
+    return {};
+  }
+  const std::size_t end = at == kNone ? encoded : (encoded == kNone ? at : std::max(at, encoded));
+  const std::size_t begin = zoneStart(source);
+  return begin < end ? Span{.begin = begin, .end = end} : Span{};
 }
 
 // Adds to `next` the end of each spelling of `byte` that starts at `at`: the byte as it is, and an
@@ -95,7 +89,10 @@ std::optional<std::size_t> spellingEnd(std::string_view source, std::size_t star
     for (const std::size_t at : search.open) {
       stepSpelling(source, at, byte, search.next);
     }
-    std::ranges::sort(search.next);
+    // Every way still open has spelt the same bytes, each in 1 or 3, so any two lie an even
+    // distance apart and the ends found for one never pass those of the next: the ends come in
+    // order, and two ways that meet stand side by side.
+    assert(std::ranges::is_sorted(search.next));
     search.next.erase(std::unique(search.next.begin(), search.next.end()), search.next.end());
     if (search.next.empty()) {
       return start;
@@ -173,64 +170,45 @@ struct Hidden {
   bool known = false;
 };
 
-void appendInput(std::string& out, const Part& part, std::string_view secret, Hidden& hidden) {
+void appendInput(std::string& out, const Input& input, Form form, std::string_view secret,
+                 Hidden& hidden) {
   // A piece always views its source: both are taken from the same argument or clone URL.
-  assert(part.piece.data() >= part.source.data() &&
-         part.piece.data() + part.piece.size() <= part.source.data() + part.source.size());
-  const auto offset = static_cast<std::size_t>(part.piece.data() - part.source.data());
-  if (!hidden.known || hidden.source.data() != part.source.data() ||
-      hidden.source.size() != part.source.size()) {
-    const Span zone = credentialZone(part.source);
-    hidden = Hidden{.source = part.source,
+  assert(input.piece.data() >= input.source.data() &&
+         input.piece.data() + input.piece.size() <= input.source.data() + input.source.size());
+  const auto offset = static_cast<std::size_t>(input.piece.data() - input.source.data());
+  if (!hidden.known || hidden.source.data() != input.source.data() ||
+      hidden.source.size() != input.source.size()) {
+    const Span zone = credentialZone(input.source);
+    hidden = Hidden{.source = input.source,
                     .zone = zone,
-                    .spans = hiddenSpans(part.source, secret, zone),
+                    .spans = hiddenSpans(input.source, secret, zone),
                     .known = true};
   }
   const std::vector<Span>& spans = hidden.spans;
-  if (part.cover == Cover::Whole) {
+  if (input.cover == Cover::Whole) {
     appendShown(
-        out, hidesWhole(part.piece, part.source, offset, spans, hidden.zone) ? kMask : part.piece,
-        part.form);
+        out,
+        hidesWhole(input.piece, input.source, offset, spans, hidden.zone) ? kMask : input.piece,
+        form);
     return;
   }
-  appendShown(out, maskRuns(part.piece, offset, spans), part.form);
+  appendShown(out, maskRuns(input.piece, offset, spans), form);
 }
 
 }  // namespace
 
-Part words(std::string_view own, Form form) {
-  return Part{.words = std::string(own), .form = form};
-}
-
-Part input(std::string_view piece, std::string_view source, Form form, Cover cover) {
-  return Part{.piece = piece, .source = source, .input = true, .form = form, .cover = cover};
-}
-
-Message::Message(std::string_view own) : parts{words(own)} {}
-
-Message::Message(std::vector<Part> shown, std::string_view token)
-    : parts(std::move(shown)), secret(token) {}
-
-Span credentialZone(std::string_view source) {
-  constexpr std::size_t kNone = std::string_view::npos;
-  const std::size_t at = source.rfind('@');
-  const std::size_t encoded = source.rfind("%40");
-  if (at == kNone && encoded == kNone) {
-    return {};
-  }
-  const std::size_t end = at == kNone ? encoded : (encoded == kNone ? at : std::max(at, encoded));
-  const std::size_t begin = zoneStart(source);
-  return begin < end ? Span{.begin = begin, .end = end} : Span{};
-}
-
 std::vector<Span> secretPlaces(std::string_view source, std::string_view secret) {
+  return searchSecret(source, secret).places;
+}
+
+SecretSearch searchSecret(std::string_view source, std::string_view secret) {
   constexpr std::size_t kShortest = 4;
   // A long secret over a long, repetitive input would take a step per byte of each for every
   // start; past this many steps the whole input is hidden instead, which gives nothing away.
   constexpr std::size_t kSteps = std::size_t{1} << 20U;
-  std::vector<Span> places;
+  SecretSearch found;
   if (secret.size() < kShortest) {
-    return places;
+    return found;
   }
   Search search{.open = {}, .next = {}, .stepsLeft = kSteps};
   for (std::size_t start = 0; start < source.size(); ++start) {
@@ -239,23 +217,25 @@ std::vector<Span> secretPlaces(std::string_view source, std::string_view secret)
     }
     const std::optional<std::size_t> end = spellingEnd(source, start, secret, search);
     if (!end) {
-      return {Span{.begin = 0, .end = source.size()}};
+      found.places.assign(1, Span{.begin = 0, .end = source.size()});
+      break;
     }
     if (*end > start) {
-      places.push_back({.begin = start, .end = *end});
+      found.places.push_back({.begin = start, .end = *end});
     }
   }
-  return places;
+  found.steps = kSteps - search.stepsLeft;
+  return found;
 }
 
 std::string render(const Message& message) {
   std::string out;
   Hidden hidden;
   for (const Part& part : message.parts) {
-    if (part.input) {
-      appendInput(out, part, message.secret, hidden);
-    } else {
-      appendShown(out, part.words, part.form);
+    if (const Input* input = std::get_if<Input>(&part.content)) {
+      appendInput(out, *input, part.form, message.secret, hidden);
+    } else if (const Words* words = std::get_if<Words>(&part.content)) {
+      appendShown(out, words->text, part.form);
     }
   }
   return out;

@@ -13,7 +13,8 @@ namespace text {
 namespace {
 
 // What the first byte of a sequence asks for. Lead bytes that could only start an overlong form
-// (C0, C1) or a code point above 10FFFF (F5 and up) are escaped like stray continuation bytes.
+// (0xC0, 0xC1) or a code point above U+10FFFF (0xF5 and up) are escaped like stray continuation
+// bytes.
 enum class ByteKind : unsigned char {
   HexEscape,
   Verbatim,

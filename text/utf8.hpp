@@ -11,9 +11,9 @@ struct CodePoint {
   std::size_t length = 0;
 };
 
-// Strict UTF-8 at `text[at]`: overlong forms, surrogates, code points above 10FFFF and truncated
-// sequences are not valid. Narrowing the range of the byte after E0, ED, F0 and F4 is what keeps
-// the first three out; every later byte is 80..BF.
+// Strict UTF-8 at `text[at]`: overlong forms, surrogates, code points above U+10FFFF and truncated
+// sequences are not valid. Narrowing the range of the byte after 0xE0, 0xED, 0xF0 and 0xF4 is what
+// keeps the first three out; every later byte is 0x80..0xBF.
 constexpr CodePoint decodeUtf8(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "outcome/result.hpp"
 #include "text/hex.hpp"
-#include "text/result.hpp"
 #include "url/charset.hpp"
 #include "url/url.hpp"
 
@@ -32,11 +32,11 @@ Fault invalidEscape(std::string_view escape) {
 }
 
 // General mode only checks that escapes are well formed; host mode also keeps the host to the
-// host set and to escapes of bytes from 80 up (or the percent sign itself); zone mode lets an
+// host set and to escapes of bytes from 0x80 up (or the percent sign itself); zone mode lets an
 // interface name carry escapes of host-set bytes and of the blank.
 enum class DecodeMode { General, Host, Zone };
 
-// An escape of a byte below 80 stands for an ASCII byte, which a host must hold unescaped; only
+// An escape of a byte below 0x80 stands for an ASCII byte, which a host must hold unescaped; only
 // "%25" is let through, since a percent sign cannot be written any other way.
 bool acceptsEscape(std::string_view escape, char decoded, DecodeMode mode) {
   switch (mode) {
@@ -173,7 +173,7 @@ FragmentSplit splitFragment(std::string_view input) {
   return {.urlPart = input.substr(0, hash), .fragmentText = input.substr(hash + 1)};
 }
 
-// Bytes below 20 and 7F are refused in the URL part; bytes from 80 up pass.
+// Bytes below 0x20 and 0x7F are refused in the URL part; bytes from 0x80 up pass.
 Check checkControlCharacters(std::string_view urlPart) {
   for (const char c : urlPart) {
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
@@ -280,6 +280,13 @@ struct HostPort {
   std::string_view port;
 };
 
+// The host text is decoded whole, port included, so that an escape just before the port is named
+// with the bytes after it. A port is a colon and digits, which decoding keeps as they are and no
+// escape that decodes can reach into, so the decoded text ends with the port as written.
+HostPort splitPort(std::string_view decoded, std::string_view port) {
+  return {.host = decoded.substr(0, decoded.size() - port.size()), .port = port};
+}
+
 // An IP literal runs to its last closing bracket, and only a port may follow. A zone begins at
 // the first "%25" inside the brackets and is decoded by its own, looser rules.
 Step<HostPort> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
@@ -291,26 +298,25 @@ Step<HostPort> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
   if (!isOptionalPort(port)) {
     return invalidPort(port);
   }
-  const std::string_view literal = hostText.substr(0, close + 1);
-  const std::size_t zone = literal.substr(0, close).find("%25");
+  const std::size_t zone = hostText.substr(0, close).find("%25");
   if (zone == std::string_view::npos) {
-    const Step<std::string_view> host = decodePercent(literal, DecodeMode::Host, store);
+    const Step<std::string_view> host = decodePercent(hostText, DecodeMode::Host, store);
     if (!host.ok()) {
       return host.error();
     }
-    return HostPort{.host = host.value(), .port = port};
+    return splitPort(host.value(), port);
   }
   struct Piece {
     std::string_view text;
     DecodeMode mode;
   };
   const Piece pieces[] = {
-      {.text = literal.substr(0, zone), .mode = DecodeMode::Host},
-      {.text = literal.substr(zone, close - zone), .mode = DecodeMode::Zone},
-      {.text = literal.substr(close), .mode = DecodeMode::Host},
+      {.text = hostText.substr(0, zone), .mode = DecodeMode::Host},
+      {.text = hostText.substr(zone, close - zone), .mode = DecodeMode::Zone},
+      {.text = hostText.substr(close), .mode = DecodeMode::Host},
   };
   // Each piece is decoded into the room right after the one before it, so together they are
-  // the host.
+  // the host text. The zone's piece ends at the bracket, so an escape at its end is cut there.
   char* const host = claimRoom(store);
   std::size_t length = 0;
   for (const Piece& piece : pieces) {
@@ -321,10 +327,10 @@ Step<HostPort> parseIpLiteral(std::string_view hostText, DecodeStore& store) {
     length += written.value();
   }
   store.used += length;
-  return HostPort{.host = std::string_view(host, length), .port = port};
+  return splitPort(std::string_view(host, length), port);
 }
 
-// Any other host has its port from the last colon on; the name before it is decoded.
+// Any other host has its port from the last colon on.
 Step<HostPort> parseHost(std::string_view hostText, DecodeStore& store) {
   if (hostText.starts_with('[')) {
     return parseIpLiteral(hostText, store);
@@ -334,12 +340,11 @@ Step<HostPort> parseHost(std::string_view hostText, DecodeStore& store) {
   if (!isOptionalPort(port)) {
     return invalidPort(port);
   }
-  const Step<std::string_view> host =
-      decodePercent(hostText.substr(0, colon), DecodeMode::Host, store);
+  const Step<std::string_view> host = decodePercent(hostText, DecodeMode::Host, store);
   if (!host.ok()) {
     return host.error();
   }
-  return HostPort{.host = host.value(), .port = port};
+  return splitPort(host.value(), port);
 }
 
 // User name and password split at the first colon; a password written empty still counts as

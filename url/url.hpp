@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/result.hpp"
+#include "outcome/result.hpp"
 
 namespace url {
 
@@ -38,7 +38,7 @@ struct ParsedUrl {
 
 // Why an input is no URL. Each kind names one rule of the grammar that the input breaks.
 enum class FaultKind {
-  ControlCharacter,      // a byte below 20 or 7F before the first "#"
+  ControlCharacter,      // a byte below 0x20 or 0x7F before the first "#"
   MissingScheme,         // a ":" as the first byte
   ColonInFirstSegment,   // no scheme, and a ":" before the first "/" would read as one
   MissingBracket,        // an IP literal without its closing "]"

@@ -10,7 +10,7 @@
 namespace url {
 namespace {
 
-void appendEncoded(std::string& out, std::string_view text, const CharSet& keep) {
+void appendEncoded(std::string& out, std::string_view text, const ByteSet& keep) {
   std::size_t length = out.size();
   out.resize(length + kEscapeWidth * text.size());
   char* dst = out.data();
@@ -28,7 +28,7 @@ void appendEncoded(std::string& out, std::string_view text, const CharSet& keep)
   out.resize(length);
 }
 
-bool allIn(std::string_view text, const CharSet& set) {
+bool allIn(std::string_view text, const ByteSet& set) {
   return std::all_of(text.begin(), text.end(), [&set](char c) { return set.contains(c); });
 }
 

@@ -6,7 +6,7 @@
 
 namespace fixture {
 
-// The application exactly as the program declares it, with the action left to the test.
+// The application exactly as the program declares it, with the test's action in place of its own.
 inline cmdline::CommandDef declaredApp(cmdline::Action action = nullptr) {
   cmdline::CommandDef app = tokenstamp::appDefinition();
   app.action = action;

@@ -172,7 +172,7 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
   seen = Seen{};
   outcome::Status status;
   const std::string out = capture::written(process::kStdout, [&] {
-    status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv);
+    status = cmdline::runApplication(fixture::declaredApp(row.action), row.argv, nullptr);
   });
   EXPECT_EQ(out, row.out);
   EXPECT_EQ(status ? std::optional<std::string>(text::render(status->message)) : std::nullopt,
@@ -182,12 +182,53 @@ TEST_P(RunFlow, RunsTheStepsInTheirFixedOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunFlow, testing::ValuesIn(kFlowRows), table::RowName{});
 
+// The environment goes down with the options to the action of whichever level runs, unread on
+// the way.
+const char* const kEnvironment[] = {"T=tok3n", nullptr};
+
+struct EnvironmentSeen {
+  std::string_view level;
+  const char* const* environment = nullptr;
+};
+
+EnvironmentSeen environmentSeen;
+
+outcome::Status recordEnvironment(const cmdline::Context& ctx) {
+  environmentSeen = {.level = ctx.command->name, .environment = ctx.environment};
+  return std::nullopt;
+}
+
+struct EnvironmentRow {
+  const char* name;
+  std::vector<std::string_view> argv;
+  std::string_view level;
+};
+
+const EnvironmentRow kEnvironmentRows[] = {
+    {"application level", {"p"}, "tool"},
+    {"command level", {"p", "stamp"}, "stamp"},
+};
+
+class ActionEnvironment : public testing::TestWithParam<EnvironmentRow> {};
+
+TEST_P(ActionEnvironment, IsTheOneTheRunWasGiven) {
+  const cmdline::CommandDef app{
+      .name = "tool",
+      .commands = {cmdline::CommandDef{.name = "stamp", .action = recordEnvironment}},
+      .action = recordEnvironment};
+  environmentSeen = {};
+  (void)capture::written(process::kStdout, [&] {
+    EXPECT_FALSE(cmdline::runApplication(app, GetParam().argv, kEnvironment).has_value());
+  });
+  EXPECT_EQ(environmentSeen.level, GetParam().level);
+  EXPECT_EQ(environmentSeen.environment, static_cast<const char* const*>(kEnvironment));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ActionEnvironment, testing::ValuesIn(kEnvironmentRows),
+                         table::RowName{});
+
 // The environment that the program's own action reads in the shared rows, set for each row.
 std::vector<const char*> rowEnvironment;
-
-outcome::Status programAction(const cmdline::Context& ctx) {
-  return tokenstamp::runWithOptions(ctx, rowEnvironment.data());
-}
 
 // The row's way of ending as the run flow's outcome says it, spelled apart from the outcome's
 // own names.
@@ -220,7 +261,7 @@ TEST_P(SharedRows, ReturnWhatMainCarriesOut) {
   argv.insert(argv.end(), row.args.begin(), row.args.end());
   outcome::Status status;
   const std::string out = capture::written(process::kStdout, [&] {
-    status = cmdline::runApplication(fixture::declaredApp(programAction), argv);
+    status = cmdline::runApplication(tokenstamp::appDefinition(), argv, rowEnvironment.data());
   });
   EXPECT_EQ(out, row.out);
   EXPECT_EQ(endsOf(status), row.ends);
@@ -248,7 +289,7 @@ TEST(ContextLookup, UndeclaredNameReadsAsAbsent) {
   const std::vector<std::string_view> argv = {"p", "--clone-url", "u", "--token-env", "T"};
   undeclared = UndeclaredRead{};
   (void)capture::written(process::kStdout, [&] {
-    (void)cmdline::runApplication(fixture::declaredApp(readUndeclared), argv);
+    (void)cmdline::runApplication(fixture::declaredApp(readUndeclared), argv, nullptr);
   });
   EXPECT_EQ(undeclared.value, "");
   EXPECT_FALSE(undeclared.flag);
@@ -284,7 +325,7 @@ TEST_P(RunFlowEnding, IsDecidedWhereTheFaultIsFound) {
   const EndingRow& row = GetParam();
   outcome::Status status;
   (void)capture::written(process::kStdout, [&] {
-    status = cmdline::runApplication(fixture::declaredApp(record), row.argv);
+    status = cmdline::runApplication(fixture::declaredApp(record), row.argv, nullptr);
   });
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->ending, row.ending);

@@ -156,7 +156,7 @@ TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
   const CommandDef app = fixture::completedApp();
   const cmdline::Context ctx = contextWith(app, app, {});
   const std::string out = capture::written(process::kStdout, [&] {
-    cmdline::reportUsageError(ctx, outcome::Error{.message = "flag needs an argument: -clone-url"});
+    cmdline::reportUsageError(ctx, "flag needs an argument: -clone-url");
   });
   EXPECT_EQ(out,
             "Incorrect Usage: flag needs an argument: -clone-url\n\n" + std::string(screens::kApp));
@@ -166,7 +166,7 @@ TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
   const CommandDef app = fixture::completedApp();
   const cmdline::Context ctx = contextWith(app, app.commands[0], {});
   const std::string out = capture::written(process::kStdout, [&] {
-    cmdline::reportUsageError(ctx, outcome::Error{.message = "flag provided but not defined: -x"});
+    cmdline::reportUsageError(ctx, "flag provided but not defined: -x");
   });
   EXPECT_EQ(out, "Incorrect Usage: flag provided but not defined: -x\n\n" +
                      std::string(screens::kHelpCommand));

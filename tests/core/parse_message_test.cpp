@@ -89,6 +89,12 @@ const Row kZone[] = {
      R"(parse "xxxxx": missing protocol scheme)"},
     {"no commercial at", "https://h/x%zz", R"(parse "https://h/x%zz": invalid URL escape "%zz")"},
     {"empty zone", "https://@h:x", R"(parse "https://@h:x": invalid port ":x" after host)"},
+    {"one leading slash starts no zone of its own", "/ab:secret@h/%zz",
+     R"(parse "xxxxx@h/%zz": invalid URL escape "%zz")", "Vq8kTm"},
+    {"escape before the port, which the zone does not hold whole", "https://%zz:p@h%:0",
+     R"(parse "https://xxxxx@h%:0": invalid URL escape "%:0")", "Rn5wQd"},
+    {"escape before an empty port after a user name", "https://u@h%::/x",
+     R"(parse "https://xxxxx@h%::/x": invalid URL escape "%::")", "Hc2pLs"},
 };
 
 // Each fault kind in the program's words.
@@ -109,6 +115,12 @@ const Row kReasons[] = {
     {"user information", "https://a b@h", R"(parse "https://xxxxx@h": url: invalid userinfo)"},
     {"piece quoted with escapes", "https://h\\/",
      R"(parse "https://h\\/": invalid character "\\" in host name)"},
+    {"escape before the port", "https://h%:8080/",
+     R"(parse "https://h%:8080/": invalid URL escape "%:8")"},
+    {"escape at an IP literal's bracket before the port", "https://[v1.x%]:/",
+     R"(parse "https://[v1.x%]:/": invalid URL escape "%]:")"},
+    {"escape cut at the end of a zone", "https://[fe80::1%25en%]:80/",
+     R"(parse "https://[fe80::1%25en%]:80/": invalid URL escape "%")"},
 };
 
 // The rows a user met: a credential cut by "//" or "#", a user name that reads as a scheme, an "@"
@@ -165,6 +177,16 @@ const Row kToken[] = {
      R"(parse "https://h/abc/%zz": invalid URL escape "%zz")", "abcd"},
     {"program words that spell the token", "https://h/%zz",
      R"(parse "https://h/%zz": invalid URL escape "%zz")", "parse"},
+    {"escape in the last three bytes spells a token byte", "https://h/%zz?t=wxy%7A",
+     R"(parse "https://h/%zz?t=xxxxx": invalid URL escape "%zz")", "wxyz"},
+    {"half a hexadecimal pair spells no byte", "https://h/%zz?t=jkl%3z",
+     R"(parse "https://h/%zz?t=jkl%3z": invalid URL escape "%zz")", "jkl/"},
+    {"three bytes without a percent sign spell no byte", "https://h/%zz?t=efg168",
+     R"(parse "https://h/%zz?t=efg168": invalid URL escape "%zz")", "efgh"},
+    {"reason piece that ends where the token begins", "https://h/%zzmnop",
+     R"(parse "https://h/%zzxxxxx": invalid URL escape "%zz")", "mnop"},
+    {"reason piece that begins where the token ends", "https://h/qrst%zz",
+     R"(parse "https://h/xxxxx%zz": invalid URL escape "%zz")", "qrst"},
 };
 
 class ParseMessage : public testing::TestWithParam<Row> {};

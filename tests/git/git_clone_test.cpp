@@ -154,18 +154,19 @@ class Served : public testing::Test {
     return gitclient::runBounded(args, env, root / "git.log", kStepSeconds);
   }
 
-  // Sources the recipe and calls it: git_with_token URL GIT_TOKEN GIT_ARGS..., with `env` added to
+  // Sources the recipe and calls it: git_with_token URL VARIABLE GIT_ARGS..., with `env` added to
   // the base environment. `callerLines` run first in the same shell, as a pipeline's would.
   static gitclient::Ran withToken(const std::vector<std::string>& env, const std::string& url,
                                   const std::vector<std::string>& gitArgs,
-                                  const std::string& callerLines = "") {
+                                  const std::string& callerLines = "",
+                                  const std::string& variable = "GIT_TOKEN") {
     std::vector<std::string> argv = {"sh",
                                      "-c",
                                      callerLines + "\n. \"$1\" && shift && git_with_token \"$@\"",
                                      "sh",
                                      TOKENSTAMP_GIT_RECIPE,
                                      url,
-                                     "GIT_TOKEN"};
+                                     variable};
     argv.insert(argv.end(), gitArgs.begin(), gitArgs.end());
     std::vector<std::string> full = baseEnv;
     full.insert(full.end(), env.begin(), env.end());
@@ -349,6 +350,37 @@ TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::RowName{});
+
+// tokenstamp says nothing when the variable is unset or empty; the recipe names the variable it
+// was given and stops before git, which would otherwise go on with an empty URL.
+struct Missing {
+  const char* name;
+  const char* variable;
+  std::vector<std::string> env;
+};
+
+const Missing kMissing[] = {
+    {"unset", "GIT_TOKEN", {}},
+    {"empty", "GIT_TOKEN", {"GIT_TOKEN="}},
+    {"unset while another variable holds the token", "OTHER_REPO_TOKEN", {"GIT_TOKEN=right-token"}},
+    {"empty while another variable holds the token",
+     "OTHER_REPO_TOKEN",
+     {"OTHER_REPO_TOKEN=", "GIT_TOKEN=right-token"}},
+};
+
+class MissingToken : public Served, public testing::WithParamInterface<Missing> {};
+
+TEST_P(MissingToken, NamesTheVariableAndStopsBeforeGit) {
+  const Missing& row = GetParam();
+  const std::string url = cloneUrl("http://%/served.git");
+  const gitclient::Ran ran =
+      withToken(row.env, url, {"clone", "-q", url, nextClone().string()}, "", row.variable);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.output, "git_with_token: " + std::string(row.variable) + " is unset or empty\n");
+  EXPECT_FALSE(fs::exists(lastClone()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MissingToken, testing::ValuesIn(kMissing), table::RowName{});
 
 // A token holding a colon cannot be told apart from a user name and password: the client sends
 // "tok:en:", which a server splits at the first colon into the user name "tok" and the password

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include "e2e/spawn.hpp"
 #include "hostile/launch.hpp"
 #include "hostile/prepared.hpp"
+#include "hostile/sanitized.hpp"
+#include "needs.hpp"
 #include "table.hpp"
 
 namespace {
@@ -55,6 +58,7 @@ enum class Kind {
   NonBlockingPipeNoFiles,      // full, with no descriptor allowed, so that the wait itself fails
   SlowPipe,
   Pty,
+  DeadPty,  // a non-blocking terminal whose other side is closed, its buffer full
   Fifo,
 };
 
@@ -101,6 +105,8 @@ const Row kRows[] = {
      hostile::Sigpipe::Default, failsWith(EINVAL)},
     {"slow blocking pipe", Kind::SlowPipe, hostile::Sigpipe::Default, kDelivered},
     {"pty", Kind::Pty, hostile::Sigpipe::Default, kDelivered},
+    {"full non-blocking pty whose other side is closed", Kind::DeadPty, hostile::Sigpipe::Default,
+     failsWith(EPIPE)},
     {"fifo", Kind::Fifo, hostile::Sigpipe::Default, kDelivered},
 };
 
@@ -141,6 +147,33 @@ std::string fileContent(const std::string& path) {
   std::string got = fd >= 0 ? readToEnd(fd, milliseconds(0), 65536, milliseconds(0)) : "";
   ::close(fd);
   return got;
+}
+
+// The controlling side of a terminal, non-blocking, filled until it takes no more, with its other
+// side closed: every write answers that it is not ready, and every wait reports a hang-up and no
+// room, for as long as the descriptor is open. -1 when it cannot be made. Its output is stopped as
+// a stop character stops it: the kernel empties the buffer soon after the other side closes and
+// then takes every write into nothing, while stopped output takes none, and stays stopped.
+int deadTerminal() {
+  const int controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) {
+    return -1;
+  }
+  const int other = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (other < 0) {
+    return -1;
+  }
+  ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
+  const std::string chunk(4096, 'f');
+  for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+    while (::write(controller, chunk.data(), size) == static_cast<ssize_t>(size)) {
+    }
+  }
+  if (::tcflow(controller, TCOOFF) != 0) {
+    return -1;
+  }
+  ::close(other);
+  return controller;
 }
 
 // The process's end of the sink, and how the test reads what arrived.
@@ -202,6 +235,9 @@ Sink makeSink(Kind kind, const std::string& dir) {
       EXPECT_EQ(::tcsetattr(sink.childEnd, TCSANOW, &mode), 0);
       break;
     }
+    case Kind::DeadPty:
+      sink.childEnd = deadTerminal();
+      break;
     case Kind::Fifo: {
       const std::string path = dir + "/fifo";
       EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -337,5 +373,114 @@ TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Sinks, testing::ValuesIn(kRows), table::RowName{});
+
+// How a started process ended: its status, or that it was still running at the deadline and was
+// killed then.
+struct Ending {
+  int status = -1;
+  bool timedOut = false;
+};
+
+Ending waitUpTo(pid_t pid, milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int raw = 0;
+  while (::waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      e2e::waitStatus(pid);
+      return {.timedOut = true};
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return {.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)};
+}
+
+// The fatal line to a terminal that will never take it, with the zone data answering at once and
+// with zone data that never answers, so that the watchdog writes the line instead.
+struct StderrRow {
+  const char* name;
+  bool zoneHangs;
+};
+
+const StderrRow kStderrRows[] = {
+    {"zone data that answers", false},
+    {"zone data that never answers", true},
+};
+
+class DeadTerminalOnStderr : public testing::TestWithParam<StderrRow> {};
+
+TEST_P(DeadTerminalOnStderr, FatalLineGivesUpAndEnds) {
+  const std::string dir = hostile::makeTempDir();
+  std::vector<std::string> env = {"T=" + std::string(kToken)};
+  if (GetParam().zoneHangs) {
+    const std::string fifo = dir + "/zone";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    env.push_back("TZ=" + fifo);
+  } else {
+    env.emplace_back("TZ=UTC0");
+  }
+  const int terminal = deadTerminal();
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  launcher::Child child =
+      e2e::binaryChild({"tokenstamp", "--clone-url", "https://h/%zz", "--token-env", "T"}, env);
+  child.output = launcher::Output::Descriptor;
+  child.stdoutFd = terminal;
+  child.mergeStreams = true;
+  const pid_t pid = launcher::start(child);
+  ::close(terminal);
+  const Ending ended = waitUpTo(pid, milliseconds(20000));
+  ASSERT_FALSE(ended.timedOut) << "still writing the fatal line after 20 s";
+  EXPECT_EQ(ended.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeadTerminalOnStderr, testing::ValuesIn(kStderrRows),
+                         table::RowName{});
+
+// Writes that report no byte taken and no fault, injected by the tracer: the first write of the
+// product alone, so that the fatal line that follows can say so, or every write, the fatal line's
+// too, so that nothing can be said and only the status tells.
+struct ZeroRow {
+  const char* name;
+  const char* inject;
+  std::string err;  // the fatal line's message; empty: nothing on standard error
+};
+
+const ZeroRow kZeroRows[] = {
+    {"the product's write", "inject=writev:retval=0:when=1",
+     "cannot write the URL to standard output: " + std::string(std::strerror(EIO))},
+    {"every write", "inject=writev:retval=0", ""},
+};
+
+class WriteTakingNothing : public testing::TestWithParam<ZeroRow> {};
+
+TEST_P(WriteTakingNothing, IsAFailureRatherThanARetry) {
+  TOKENSTAMP_NEED_TOOL("strace");
+  if (e2e::underEmulation()) {
+    GTEST_SKIP() << "the tracer would inject into the emulator's writes, not the program's";
+  }
+  std::vector<std::string> env = {"T=" + std::string(kToken)};
+#ifdef TOKENSTAMP_UNDER_ASAN
+  // The leak check cannot run in a traced process, and says so on standard error.
+  env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+  const launcher::Child binary = e2e::binaryChild(
+      {"tokenstamp", "--clone-url", "https://git.example.com/r", "--token-env", "T"}, env);
+  launcher::Child child = binary;
+  child.program = needs::findOnPath("strace");
+  child.argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", GetParam().inject, binary.program};
+  child.argv.insert(child.argv.end(), binary.argv.begin() + 1, binary.argv.end());
+  child.timeLimit = milliseconds(20000);
+  const launcher::Ran ran = launcher::run(child);
+  ASSERT_FALSE(ran.timedOut) << "still writing after 20 s";
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_EQ(ran.out, "");
+  if (GetParam().err.empty()) {
+    EXPECT_EQ(ran.err, "");
+  } else {
+    EXPECT_TRUE(e2e::isFatalLine(ran.err, GetParam().err)) << ran.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteTakingNothing, testing::ValuesIn(kZeroRows), table::RowName{});
 
 }  // namespace

@@ -242,8 +242,7 @@ std::vector<char*> cStrings(const std::vector<std::string>& texts) {
   std::vector<char*> result;
   result.reserve(texts.size() + 1);
   for (const std::string& text : texts) {
-    result.push_back(
-        const_cast<char*>(text.c_str()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    result.push_back(const_cast<char*>(text.c_str()));
   }
   result.push_back(nullptr);
   return result;

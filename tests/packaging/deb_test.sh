@@ -39,6 +39,18 @@ for path in ./usr/bin/tokenstamp ./usr/share/man/man1/tokenstamp.1.gz \
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package"
 done
 
+# A directory that holds nothing is left behind on the user's system for no file of the package.
+while IFS= read -r dir; do
+  fail "the package holds the empty directory $dir"
+done < <(awk '{ path[NR] = $0 } END {
+    for (i = 1; i <= NR; i++) {
+      if (path[i] !~ /\/$/) continue
+      holds = 0
+      for (j = 1; j <= NR && !holds; j++) holds = j != i && index(path[j], path[i]) == 1
+      if (!holds) print path[i]
+    }
+  }' <<<"$contents")
+
 # As root the checker only adds a caution on standard error; its findings go to standard output.
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
   fail "lintian reports:"$'\n'"$(cat "$work/lintian.log")"

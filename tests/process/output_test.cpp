@@ -97,7 +97,7 @@ TEST(WriteAll, StepsOverEmptyPieces) {
 
 // The kernel's answers, scripted: each call writeAll makes takes the next step, which must be of
 // its kind. A write step takes `count` bytes of what it is offered (kAll: every byte), or fails
-// with `error`; a wait step succeeds, or fails with `error`.
+// with `error`; a wait step reports `revents`, or fails with `error`.
 enum class Call { Write, Wait };
 constexpr ssize_t kAll = -1;
 
@@ -105,6 +105,7 @@ struct Step {
   Call call;
   ssize_t count = kAll;
   int error = 0;
+  short revents = POLLOUT;
 };
 
 constexpr Step writes(ssize_t count) {
@@ -118,6 +119,9 @@ constexpr Step waits() {
 }
 constexpr Step waitFails(int error) {
   return {.call = Call::Wait, .count = 0, .error = error};
+}
+constexpr Step waitReports(short revents) {
+  return {.call = Call::Wait, .revents = revents};
 }
 
 // What the scripted calls saw; file-wide, since the seam takes plain functions.
@@ -164,7 +168,7 @@ int scriptedPoll(pollfd* watched, nfds_t count, int /*timeout*/) {
   }
   EXPECT_EQ(count, 1U);
   EXPECT_EQ(watched->events, POLLOUT);
-  watched->revents = POLLOUT;
+  watched->revents = step->revents;
   return 1;
 }
 
@@ -208,6 +212,45 @@ const ScriptRow kScripts[] = {
      ENOMEM,
      "a"},
     {"failing write after a partial one", {"abc"}, {writes(2), writeFails(EPIPE)}, EPIPE, "ab"},
+    {"hang-up without room, and still no room",
+     {"abc"},
+     {writeFails(EAGAIN), waitReports(POLLHUP), writeFails(EAGAIN)},
+     EPIPE,
+     ""},
+    {"error without room, and still no room",
+     {"abc"},
+     {writes(1), writeFails(EAGAIN), waitReports(POLLERR), writeFails(EAGAIN)},
+     EPIPE,
+     "a"},
+    {"invalid descriptor reported by the wait",
+     {"abc"},
+     {writeFails(EAGAIN), waitReports(POLLNVAL), writeFails(EAGAIN)},
+     EPIPE,
+     ""},
+    {"hang-up: the write after it names its own fault",
+     {"abc"},
+     {writeFails(EAGAIN), waitReports(POLLHUP), writeFails(ECONNRESET)},
+     ECONNRESET,
+     ""},
+    {"hang-up with room is room",
+     {"abc"},
+     {writeFails(EAGAIN), waitReports(POLLHUP | POLLOUT), writes(kAll)},
+     0,
+     "abc"},
+    {"a write that takes bytes after a hang-up waits again as usual",
+     {"abc"},
+     {writeFails(EAGAIN), waitReports(POLLHUP), writes(1), writeFails(EAGAIN), waits(),
+      writes(kAll)},
+     0,
+     "abc"},
+    {"write that takes no byte", {"abc"}, {writes(0)}, EIO, ""},
+    {"write that takes no byte after a partial one",
+     {"abc", "def"},
+     {writes(4), writes(0)},
+     EIO,
+     "abcd"},
+    {"only empty pieces: nothing to write", {"", ""}, {}, 0, ""},
+    {"empty pieces around the bytes", {"", "abc", ""}, {writes(kAll)}, 0, "abc"},
 };
 
 class WriteAllScript : public testing::TestWithParam<ScriptRow> {};

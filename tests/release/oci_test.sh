@@ -145,7 +145,7 @@ done
 
 # The push command of docs/install.md as printed, run beside the archive, with a local layout in
 # place of the registry: every platform must arrive.
-push=$(grep -m 1 '^skopeo copy .*oci-archive:' "$source/docs/install.md")
+push=$(grep -m 1 '^skopeo copy .*oci-archive:.* docker://' "$source/docs/install.md")
 read -ra words <<<"$push"
 [[ ${words[-1]} == docker://* ]] || fail "the push command ends in '${words[-1]}'"
 words[-1]=oci:$work/pushed:$version
@@ -158,6 +158,38 @@ print(" ".join(m["platform"]["architecture"] for m in json.load(sys.stdin).get("
     fail "the push command carries '$pushed'"
 else
   fail "the push command '$push' failed: $(cat "$work/log")"
+fi
+
+# The load command of docs/install.md as printed, run beside the archive, with a store in the
+# scratch directory in place of the machine's: the image of this machine's platform arrives under
+# the name given, the very image the archive holds for that platform.
+load=$(grep -m 1 '^skopeo copy .*oci-archive:.* containers-storage:' "$source/docs/install.md")
+read -ra words <<<"${load:-none}"
+name=${words[-1]#containers-storage:}
+[[ $name == localhost/tokenstamp:$version ]] || fail "the load command names '$name'"
+store="containers-storage:[vfs@$work/storage+$work/run]"
+words[-1]=$store$name
+host=$(dpkg --print-architecture)
+if [[ -z $load ]]; then
+  fail "docs/install.md shows no command that loads the archive into containers-storage"
+elif (cd "$dist" && "${words[@]}" >"$work/log" 2>&1); then
+  loaded=$(skopeo inspect --raw "$store$name" 2>&1 | python3 -c '
+import json, sys
+print(" ".join(layer["digest"] for layer in json.load(sys.stdin)["layers"]))
+' 2>&1)
+  held=$(python3 -c '
+import json, sys
+from pathlib import Path
+layout = Path(sys.argv[1])
+top = json.loads((layout / "index.json").read_text())["manifests"][0]
+algorithm, digest = top["digest"].split(":")
+manifest = json.loads((layout / "blobs" / algorithm / digest).read_text())
+print(" ".join(layer["digest"] for layer in manifest["layers"]))
+' "$work/$host" 2>&1)
+  [[ -n $held && $loaded == "$held" ]] ||
+    fail "the load command stored layers '$loaded', not the $host image's '$held'"
+else
+  fail "the load command '$load' failed: $(cat "$work/log")"
 fi
 
 exit "$failed"

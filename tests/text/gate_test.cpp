@@ -124,16 +124,38 @@ TEST_P(SecretPlaces, FindsEverySpelling) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecretPlaces, testing::ValuesIn(kPlaces), table::RowName{});
 
+// The search may take about a million steps (2^20), no more and not much less: fewer would hide
+// whole inputs that an ordinary long token over a long URL needs searched, more would let a hostile
+// input cost more time. Steps are counted, not timed, so that the bound holds under valgrind too.
+constexpr std::size_t kStepCap = std::size_t{1} << 20U;
+
 // A long secret over an input that nearly spells it at every byte would cost a step per byte of
 // both for every start; the search gives up early and hides the whole input rather than none of it.
 TEST(SecretPlacesBound, HidesTheWholeInputRatherThanSearchOnAndOn) {
   const std::string source(100000, 'a');
   const std::string secret(50000, 'a');
-  EXPECT_EQ(text::secretPlaces(source, secret),
-            (std::vector<text::Span>{{.begin = 0, .end = source.size()}}));
+  const text::SecretSearch search = text::searchSecret(source, secret);
+  EXPECT_EQ(search.places, (std::vector<text::Span>{{.begin = 0, .end = source.size()}}));
+  EXPECT_LE(search.steps, kStepCap);
+  EXPECT_GT(search.steps, kStepCap - secret.size()) << "gave up before the cap";
   const std::string shown = text::render(
       text::Message({text::input(std::string_view(source).substr(10), source)}, secret));
   EXPECT_EQ(shown, "xxxxx");
+}
+
+// A secret of 1024 bytes over 1534 bytes that repeat its one byte: 511 full spellings of 1024 steps
+// each and the tails that fail near the end, 1048063 steps in all, just under the cap.
+TEST(SecretPlacesBound, SearchesToTheEndJustUnderTheCap) {
+  const std::string secret(1024, 'a');
+  const std::string source(1534, 'a');
+  std::vector<text::Span> every;
+  for (std::size_t begin = 0; begin + secret.size() <= source.size(); ++begin) {
+    every.push_back({.begin = begin, .end = begin + secret.size()});
+  }
+  const text::SecretSearch search = text::searchSecret(source, secret);
+  EXPECT_EQ(search.places, every);
+  EXPECT_GT(search.steps, kStepCap - 1024) << "the fixture no longer comes close to the cap";
+  EXPECT_LE(search.steps, kStepCap);
 }
 
 }  // namespace

@@ -271,6 +271,20 @@ const Row kHosts[] = {
      "https |  | - | - | []] |  | /r | /r |  | "},
     {"zone without an address", "https://[%25eth0]:443/r",
      "https |  | - | - | [%eth0] | :443 | /r | /r |  | "},
+    {"escape before the port is named with the port's bytes", "https://h%:8080/",
+     R"(InvalidEscape "%:8")"},
+    {"escape before an empty port after user information", "https://u@h%::/x",
+     R"(InvalidEscape "%::")"},
+    {"escape at an IP literal's bracket is named with the port's colon", "https://[v1.x%]:/",
+     R"(InvalidEscape "%]:")"},
+    {"escape before the port after a malformed user name", "https://%zz:p@h%:0",
+     R"(InvalidEscape "%:0")"},
+    {"escape ending a zone stays cut at its bracket", "https://[fe80::1%25en%]:80/",
+     R"(InvalidEscape "%")"},
+    {"escape before a port decodes, the port kept apart", "https://%C3%A9:8080/",
+     "https |  | - | - | \xc3\xa9 | :8080 | / | / |  | "},
+    {"escaped byte 80, the first past ASCII", "https://a%80/",
+     "https |  | - | - | a\x80 |  | / | / |  | "},
 };
 
 class ParseUrl : public testing::TestWithParam<Row> {};

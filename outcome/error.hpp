@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "text/gate.hpp"
-#include "text/result.hpp"
+#include "outcome/result.hpp"
+#include "text/message.hpp"
 
 namespace outcome {
 

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# tools/check-layers over a small tree of two layers: the tree as written passes, and each planted
+# fault fails the check with a finding that names it.
+#
+#   check_layers_test.sh SOURCE_DIR
+set -uo pipefail
+checker=$1/tools/check-layers
+# shellcheck source=tests/needs.sh
+source "$1/tests/needs.sh"
+# shellcheck source=tests/faults.sh
+source "$1/tests/faults.sh"
+need_tool git python3
+scratch_dir
+
+# The fixture: "top" (a file at the root) may include "low" (a folder), whose module a includes b.
+fixture() {
+  local tree=$1
+  mkdir -p "$tree/tools" "$tree/low" "$tree/tests"
+  cat >"$tree/tools/layers" <<'LIST'
+# The fixture's list.
+top  top  : low
+low  low/ :
+outside  tests/
+LIST
+  printf '#include "low/a.hpp"\n' >"$tree/top.cpp"
+  printf '#pragma once\n' >"$tree/low/a.hpp"
+  printf '#include "low/a.hpp"\n#include "low/b.hpp"\n#include <string>\n' >"$tree/low/a.cpp"
+  printf '#pragma once\n' >"$tree/low/b.hpp"
+  printf '#include "low/b.hpp"\n#include "tests/t.hpp"\n' >"$tree/tests/t.cpp"
+  printf '#pragma once\n#include "top.cpp"\n' >"$tree/tests/t.hpp"
+  cat >"$tree/doc.md" <<'DOC'
+# Layers
+<!-- layers:begin -->
+| Layer | Holds | May include |
+|---|---|---|
+| top | `top.cpp` | low |
+| low | `low/` | nothing of the program's |
+<!-- layers:end -->
+DOC
+}
+
+# row NAME EXPECTED CHANGE...: the fixture after the shell commands CHANGE, run in its directory,
+# checks with status 0 when EXPECTED is empty, and otherwise fails with a finding holding EXPECTED.
+row() {
+  local name=$1 expected=$2 tree
+  shift 2
+  tree=$(mktemp -d "$work/tree.XXXXXX")
+  fixture "$tree"
+  (cd "$tree" && eval "$*") || {
+    fail "$name: the change did not apply"
+    return
+  }
+  git -C "$tree" init -q && git -C "$tree" add -A
+  local out status
+  out=$("$checker" "$tree" 2>&1)
+  status=$?
+  if [[ -z $expected ]]; then
+    [[ $status -eq 0 && -z $out ]] || fail "$name: status $status, printed: $out"
+  elif [[ $status -eq 0 ]]; then
+    fail "$name: passed, but should find \"$expected\""
+  elif [[ $out != *"$expected"* ]]; then
+    fail "$name: printed \"$out\", not \"$expected\""
+  fi
+}
+
+row "the tree as written" ""
+row "an include into a higher layer" "low/b.hpp: includes top.cpp: low may not include top" \
+  "printf '#include \"top.cpp\"\n' >>low/b.hpp"
+row "modules of one folder in a circle" \
+  "modules that include each other in a circle: low/a, low/b" \
+  "printf '#include \"low/a.hpp\"\n' >>low/b.hpp"
+row "a file of no layer" "side/c.cpp: belongs to no layer" \
+  "mkdir side && : >side/c.cpp"
+row "a header of the tests" "low/a.cpp: includes tests/t.hpp, which is outside the program" \
+  "printf '#include \"tests/t.hpp\"\n' >>low/a.cpp"
+row "a layer that may include one above it" "low may include top, which is not below it" \
+  "sed -i 's/^low  low\\/ :/low  low\\/ : top/' tools/layers"
+row "an allowed circle that no longer occurs" "circle low/a low/b no longer occurs" \
+  "echo 'circle low/a low/b' >>tools/layers"
+row "an allowed circle that occurs" "" \
+  "echo 'circle low/a low/b' >>tools/layers && printf '#include \"low/a.hpp\"\n' >>low/b.hpp"
+row "a table that differs from the list" "doc.md: the layer table differs from tools/layers" \
+  "sed -i 's/| top | \`top.cpp\` | low |/| top | \`top.cpp\` | low, more |/' doc.md"
+row "no table" "the layer table is in 0 documents" "rm doc.md"
+
+exit "$failed"
