@@ -42,9 +42,13 @@ if(TOKENSTAMP_STATIC)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-# A cross build names the target's architecture, not the build machine's.
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+# A cross build names the target's architecture, which its toolchain file gives, not the build
+# machine's.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT TOKENSTAMP_DEB_ARCH)
+    message(FATAL_ERROR "the toolchain file names no Debian architecture (TOKENSTAMP_DEB_ARCH)")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOKENSTAMP_DEB_ARCH})
 endif()
 # Copyright, changelog, compressed man page and the checker's overrides go in at packaging time.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStage.cmake)

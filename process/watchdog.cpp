@@ -120,9 +120,9 @@ bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
   sigemptyset(&own);
   sigaddset(&own, SIGALRM);
   // An interval timer queues no signal of its own, so it works under RLIMIT_SIGPENDING 0 too.
-  const itimerval timer{
-      .it_interval = {.tv_sec = 0, .tv_usec = kRetryMicroseconds},
-      .it_value = {.tv_sec = seconds.count(), .tv_usec = static_cast<suseconds_t>(micros.count())}};
+  const itimerval timer{.it_interval = {.tv_sec = 0, .tv_usec = kRetryMicroseconds},
+                        .it_value = {.tv_sec = static_cast<time_t>(seconds.count()),
+                                     .tv_usec = static_cast<suseconds_t>(micros.count())}};
   if (::sigaction(SIGALRM, &action, nullptr) != 0 ||
       ::sigprocmask(SIG_UNBLOCK, &own, nullptr) != 0 ||
       ::setitimer(ITIMER_REAL, &timer, nullptr) != 0) {

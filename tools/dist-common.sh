@@ -1,5 +1,61 @@
 # shellcheck shell=bash
-# Sourced by tools/dist: what the image and the RPM packages share.
+# Sourced by tools/dist and the scripts that read its output: the release architectures, and what
+# the image and the RPM packages share.
+
+# The release architectures, one row each: the Debian architecture (the .deb's, and the key every
+# script looks a row up by), the CMake preset that builds it, its `uname -m` (the tarball's name),
+# the RPM architecture, the OCI platform, the GNU triplet of its compiler (g++-TRIPLET when it is
+# a cross compiler), how the release binary is linked (static-pie, or static at a fixed address
+# where Debian's C library has no static-pie start file for it), and the emulator of
+# qemu-user-static that runs the binary on another machine.
+# shellcheck disable=SC2034 # read by the files that source this one
+DIST_ARCHITECTURES=(
+  "amd64   release         x86_64  x86_64  linux/amd64    x86_64-linux-gnu      static-pie qemu-x86_64-static"
+  "arm64   release-arm64   aarch64 aarch64 linux/arm64/v8 aarch64-linux-gnu     static-pie qemu-aarch64-static"
+  "armhf   release-armhf   armv7l  armv7hl linux/arm/v7   arm-linux-gnueabihf   static     qemu-arm-static"
+  "ppc64el release-ppc64el ppc64le ppc64le linux/ppc64le  powerpc64le-linux-gnu static     qemu-ppc64le-static"
+  "s390x   release-s390x   s390x   s390x   linux/s390x    s390x-linux-gnu       static     qemu-s390x-static"
+  "riscv64 release-riscv64 riscv64 riscv64 linux/riscv64  riscv64-linux-gnu     static     qemu-riscv64-static"
+)
+
+# `dist_arch DEB_ARCH` sets, for the row of DEB_ARCH, arch_deb, arch_preset, arch_uname, arch_rpm,
+# arch_platform, arch_triplet, arch_link and arch_qemu; it fails for an architecture not listed.
+dist_arch() {
+  local row
+  for row in "${DIST_ARCHITECTURES[@]}"; do
+    read -r arch_deb arch_preset arch_uname arch_rpm arch_platform arch_triplet arch_link \
+      arch_qemu <<<"$row"
+    [[ $arch_deb == "$1" ]] && return 0
+  done
+  echo "dist: no release architecture $1" >&2
+  return 1
+}
+
+# `dist_arches` prints the Debian architecture of every row, in the table's order.
+dist_arches() {
+  local row
+  for row in "${DIST_ARCHITECTURES[@]}"; do
+    echo "${row%% *}"
+  done
+}
+
+# `dist_run_on_host DEB_ARCH` prints the words that run a DEB_ARCH binary here, one a line: none
+# when this machine runs it natively, else the emulator.
+dist_run_on_host() {
+  dist_arch "$1" || return 1
+  [[ $arch_uname == "$(uname -m)" ]] || echo "$arch_qemu"
+}
+
+# `dist_cross_packages` prints the Debian packages of the cross compilers and linkers of every
+# architecture this machine does not build natively.
+dist_cross_packages() {
+  local deb
+  for deb in $(dist_arches); do
+    dist_arch "$deb"
+    [[ $arch_deb == "$(dpkg --print-architecture)" ]] && continue
+    echo "g++-$arch_triplet" "binutils-$arch_triplet"
+  done
+}
 
 # Where the source is published: the image's source annotation and the RPM package's URL.
 # shellcheck disable=SC2034 # read by the files that tools/dist sources next

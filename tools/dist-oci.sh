@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by tools/dist: the OCI image layout archive tokenstamp-VERSION-oci.tar, one image index
 # with an image for each architecture. Each image is a single layer holding /tokenstamp and the
-# licence notices, nothing else (no shell, no C library), run as the unprivileged user 65532.
+# licence notices, nothing else (no shell, no C library), run as the unprivileged user 65532, for
+# the platform that tools/dist-common.sh's table names.
 #
 #   oci_image DEB_ARCH BINARY NOTICES VERSION   adds one architecture's image to the index
 #   oci_archive VERSION                         writes the archive into build/dist
@@ -43,15 +44,18 @@ oci_image() {
     return 1
   fi
   echo "== $debArch: image"
-  local variant=()
-  [[ $debArch == arm64 ]] && variant=(--variant v8)
+  dist_arch "$debArch" || return 1
+  # The platform as the index names it: linux/ARCH, with the processor's variant after a slash.
+  local platform arch variant=()
+  IFS=/ read -r _ arch platform <<<"$arch_platform"
+  [[ -z $platform ]] || variant=(--variant "$platform")
   local container image=tokenstamp-$debArch annotations labels
   mapfile -t annotations < <(oci_metadata "$version" --annotation)
   mapfile -t labels < <(oci_metadata "$version" --label)
-  container=$(oci_buildah from --arch "$debArch" --os linux --name "$image" scratch) || return 1
+  container=$(oci_buildah from --arch "$arch" --os linux --name "$image" scratch) || return 1
   oci_buildah copy --quiet --chmod 0755 "$container" "$binary" /tokenstamp >/dev/null &&
     oci_buildah copy --quiet --chmod 0644 "$container" "$notices"/* / >/dev/null &&
-    oci_buildah config --os linux --arch "$debArch" "${variant[@]}" \
+    oci_buildah config --os linux --arch "$arch" "${variant[@]}" \
       --entrypoint '["/tokenstamp"]' --user 65532:65532 \
       --created-by "tools/dist: the static binary and its licence notices" \
       "${annotations[@]}" "${labels[@]}" \

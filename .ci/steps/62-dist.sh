@@ -4,15 +4,18 @@
 # repositories, the signatures and the bill of materials included, must be the same to the byte.
 # The first run's signature must hold for gpgv, its packages must pass Debian's package checker
 # with no error and no warning and name the libraries they embed, the checksums must hold, each
-# tarball must hold what a user installs, and each binary must print the URL on its architecture.
-# The RPM packages and the image are checked by their own scripts: what they hold, that they
-# install or unpack into an empty root, and that the program runs there. The first run's
-# build/dist is left in build/channels/dist, where the next step tests the install channels.
+# tarball must hold what a user installs, and each binary must print the URL on its architecture
+# (through the user-mode emulator where it is not this machine's), for every architecture of
+# tools/dist-common.sh. The RPM packages and the image are checked by their own scripts: what they
+# hold, that they install or unpack into an empty root, and that the program runs there. The first
+# run's build/dist is left in build/channels/dist, where the next step tests the install channels.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
 need git lintian qemu-user-static gnupg gpgv rpm rpmlint skopeo umoci python3
+source tools/dist-common.sh
+mapfile -t arches < <(dist_arches)
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
@@ -55,11 +58,15 @@ source_of() {
 }
 gcc=$(g++ -dumpversion)
 gcc=${gcc%%.*}
-declare -A embeds=(
-  [amd64]="$(source_of libc6-dev), $(source_of "libstdc++-$gcc-dev")"
-  [arm64]="$(source_of libc6-dev-arm64-cross), $(source_of "libstdc++-$gcc-dev-arm64-cross")"
-)
-for deb in amd64 arm64; do
+# The C library's and the C++ library's source packages: this machine's own for its architecture,
+# each cross architecture's (libc6-dev-ARCH-cross, libstdc++-N-dev-ARCH-cross) for the others.
+declare -A embeds=()
+for deb in "${arches[@]}"; do
+  suffix=-$deb-cross
+  [[ $deb == "$(dpkg --print-architecture)" ]] && suffix=
+  embeds[$deb]="$(source_of "libc6-dev$suffix"), $(source_of "libstdc++-$gcc-dev$suffix")"
+done
+for deb in "${arches[@]}"; do
   package=$first/tokenstamp_${version}_$deb.deb
   lintian --fail-on error,warning "$package" 2>/dev/null || failed=1
   built=$(dpkg-deb -f "$package" Built-Using)
@@ -78,8 +85,9 @@ for deb in amd64 arm64; do
 done
 
 url=https://git.example.com/team/repo.git
-for arch in x86_64 aarch64; do
-  name=tokenstamp-$version-linux-$arch
+for deb in "${arches[@]}"; do
+  dist_arch "$deb"
+  name=tokenstamp-$version-linux-$arch_uname
   listing=$(tar -tzf "$first/$name.tar.gz")
   for member in bin/tokenstamp share/man/man1/tokenstamp.1 \
     share/bash-completion/completions/tokenstamp README.md LICENSE THIRD-PARTY; do
@@ -89,8 +97,6 @@ for arch in x86_64 aarch64; do
     }
   done
   tar -xzf "$first/$name.tar.gz" -C "$work"
-  deb=amd64
-  [[ $arch == aarch64 ]] && deb=arm64
   # The notice and the package's copyright file say the same of the same binary: the comment of
   # the copyright file's first paragraph, read back as text, is THIRD-PARTY to the byte.
   dpkg-deb --fsys-tarfile "$first/tokenstamp_${version}_$deb.deb" |
@@ -101,8 +107,11 @@ for arch in x86_64 aarch64; do
     echo "$name: THIRD-PARTY is not the notice in the $deb package's copyright file"
     failed=1
   }
-  run=()
-  [[ $arch == aarch64 ]] && run=(qemu-aarch64-static)
+  mapfile -t run < <(dist_run_on_host "$deb")
+  bash tests/release/empty_root_test.sh "$work/$name/bin/tokenstamp" "${run[@]}" || {
+    echo "$name/bin/tokenstamp: the run from an empty root failed"
+    failed=1
+  }
   got=$(T='s3cr3t/t0ken' "${run[@]}" "$work/$name/bin/tokenstamp" --clone-url "$url" --token-env T)
   [[ $got == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] || {
     echo "$name/bin/tokenstamp printed '$got'"

@@ -5,9 +5,12 @@
 # packages. The model here goes the other way round from the generator: from the toolchain's
 # well-known package names to dpkg, rather than from the linked files to their owners.
 #
-#   third_party_notice_test.sh SOURCE_DIR
+#   third_party_notice_test.sh SOURCE_DIR [--every-architecture]
+#
+# A cross architecture whose compiler is missing is passed over, unless --every-architecture says
+# that the caller installed them all (the CI step of the cross builds does).
 set -uo pipefail
-source_dir=$1
+source_dir=$1 every=${2:-}
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
@@ -19,10 +22,11 @@ field() {
   dpkg-query -W -f="\${$2}" "$1" 2>/dev/null
 }
 
-# check ARCH COMPILER SUFFIX: the notice and Built-Using value of ARCH, built by COMPILER from the
-# packages whose names end in SUFFIX ("" natively, "-arm64-cross" for the cross build).
+# check ARCH COMPILER SUFFIX PRESET: the notice and Built-Using value of ARCH, built by COMPILER
+# from the packages whose names end in SUFFIX ("" natively, "-ARCH-cross" for a cross build), and
+# relinked by the workflow PRESET.
 check() {
-  local arch=$1 compiler=$2 suffix=$3 major text expected=() package
+  local arch=$1 compiler=$2 suffix=$3 preset=$4 major text expected=() package
   major=$("$compiler" -dumpversion)
   major=${major%%.*}
   local libc=libc6-dev$suffix cxx=libstdc++-$major-dev$suffix gcc=libgcc-$major-dev$suffix
@@ -51,7 +55,8 @@ check() {
   done
   local licence
   for licence in "Licence:  LGPL-2.1-or-later" "Licence:  GPL-3.0-or-later WITH GCC-exception-3.1" \
-    "Runtime Library Exception" "relink" "cmake --workflow --preset release"; do
+    "Runtime Library Exception" "relink" "\`cmake --workflow --preset $preset\`." \
+    "The relinked program is build/$preset/tokenstamp."; do
     grep -qF -- "$licence" <<<"$text" || fail "$arch: the notice does not say '$licence'"
   done
 
@@ -62,9 +67,18 @@ check() {
 }
 
 native=$(dpkg --print-architecture)
-check "$native" g++ ""
-if [[ $native == amd64 ]] && command -v aarch64-linux-gnu-g++ >/dev/null; then
-  check arm64 aarch64-linux-gnu-g++ -arm64-cross
+check "$native" g++ "" release
+# The cross builds of an amd64 machine: Debian architecture, compiler.
+if [[ $native == amd64 ]]; then
+  for row in "arm64 aarch64-linux-gnu" "armhf arm-linux-gnueabihf" \
+    "ppc64el powerpc64le-linux-gnu" "s390x s390x-linux-gnu" "riscv64 riscv64-linux-gnu"; do
+    read -r arch triplet <<<"$row"
+    if command -v "$triplet-g++" >/dev/null; then
+      check "$arch" "$triplet-g++" "-$arch-cross" "release-$arch"
+    elif [[ $every == --every-architecture ]]; then
+      fail "$arch: no $triplet-g++ (g++-$triplet) to check its notice with"
+    fi
+  done
 fi
 
 # Usage errors: a word that is no architecture, and nothing at all.

@@ -2,9 +2,12 @@
 # The static binary alone in an empty directory used as the root (what a scratch image is) prints
 # the URL, and its fatal log line, with no /etc/localtime and no zone database, shows UTC.
 #
-#   empty_root_test.sh BINARY
+#   empty_root_test.sh BINARY [EMULATOR]
+#
+# A binary of another architecture runs through EMULATOR, a static user-mode emulator
+# (qemu-ARCH-static), which goes into the root beside it.
 set -uo pipefail
-binary=$1
+binary=$1 emulator=${2:-}
 # shellcheck source=tests/needs.sh
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
@@ -12,19 +15,25 @@ source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/env_run.sh
 source "${BASH_SOURCE[0]%/*}/../env_run.sh"
 need_root "changing the root directory"
-need_tool chroot
+need_tool chroot ${emulator:+"$emulator"}
 chroot=$(command -v chroot)
 scratch_dir
 root=$work/root
 mkdir "$root"
 
 cp "$binary" "$root/tokenstamp"
-# Only the binary: no /etc, /usr, /dev or /proc.
-[[ $(find "$root" -mindepth 1 | wc -l) == 1 ]] || fail "the root holds more than the binary"
-
-# run NAME=value... -- ARG...: the binary in the empty root with exactly that environment.
 # shellcheck disable=SC2034  # env_run reads it by its name
 in_root=("$chroot" "$root" /tokenstamp)
+if [[ -n $emulator ]]; then
+  cp "$(command -v "$emulator")" "$root/emulator"
+  # shellcheck disable=SC2034  # env_run reads it by its name
+  in_root=("$chroot" "$root" /emulator /tokenstamp)
+fi
+# Only the binary (and its emulator): no /etc, /usr, /dev or /proc.
+[[ $(find "$root" -mindepth 1 | wc -l) == $((${emulator:+1} + 1)) ]] ||
+  fail "the root holds more than the binary"
+
+# run NAME=value... -- ARG...: the binary in the empty root with exactly that environment.
 run() {
   env_run in_root "$@" >"$work/out" 2>"$work/err"
 }

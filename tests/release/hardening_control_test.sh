@@ -16,9 +16,17 @@ if ((status != 1)); then
   echo "FAIL: the check ended with status $status on a weak binary, not 1"
   failed=1
 fi
-reasons=("ELF type is not DYN" "no GNU_RELRO segment" "no BIND_NOW" "stack segment flags are 'RWE'"
+reasons=("no GNU_RELRO segment" "no BIND_NOW" "stack segment flags are 'RWE'"
   "asks for a program interpreter" "needs shared libraries")
-if readelf -hW "$weak" | grep -Eq '^ +Machine: +Advanced Micro Devices X86-64'; then
+header=$(readelf -hW "$weak")
+# Where the release binary is position-independent, the weak one is not; where the release binary
+# is at a fixed address, the weak one, linked dynamically, has what it must not: a dynamic section.
+if grep -Eq '^ +Machine: +(Advanced Micro Devices X86-64|AArch64)$' <<<"$header"; then
+  reasons+=("ELF type is not DYN")
+else
+  reasons+=("has a dynamic section")
+fi
+if grep -Eq '^ +Machine: +Advanced Micro Devices X86-64' <<<"$header"; then
   reasons+=("not endbr64")
 fi
 for reason in "${reasons[@]}"; do

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The release binary keeps every hardening property its build asks for, read back from the ELF
-# file itself so that a build change cannot quietly drop one:
-#   position-independent (ELF type DYN), read-only relocations (GNU_RELRO) resolved at start-up
-#   (BIND_NOW), a stack that is not executable, no program interpreter and no shared library, and
-#   on x86-64 an indirect-branch landing pad at the start of main when the symbols are still there.
+# The release binary keeps every hardening property its build asks for on its architecture, read
+# back from the ELF file itself so that a build change cannot quietly drop one:
+#   read-only relocations (GNU_RELRO), a stack that is not executable, no program interpreter and
+#   no shared library, everywhere;
+#   position-independent (ELF type DYN) with its relocations resolved at start-up (BIND_NOW), where
+#   the C library can start a static position-independent program (x86-64, arm64);
+#   at a fixed address (ELF type EXEC) with no dynamic section at all, so nothing to bind, lazily or
+#   not, where it cannot (32-bit Arm, POWER, IBM Z, RISC-V: Debian ships no rcrt1.o for them);
+#   and on x86-64 an indirect-branch landing pad at the start of main when the symbols are still
+#   there.
 # On x86-64 it also says whether the binary is marked for the processor to enforce those landing
 # pads (the IBT and SHSTK property); a note, not a failure, since the build cannot mark it.
 #
@@ -22,10 +27,29 @@ header=$(readelf -hW "$binary" 2>&1) || {
 segments=$(readelf -lW "$binary")
 dynamic=$(readelf -dW "$binary")
 
-grep -Eq '^ +Type: +DYN ' <<<"$header" || fail "ELF type is not DYN: not position-independent"
+machine=$(sed -n 's/^ *Machine: *//p' <<<"$header")
+case $machine in
+  "Advanced Micro Devices X86-64" | AArch64) layout=pie ;;
+  ARM | PowerPC64 | "IBM S/390" | RISC-V) layout=fixed ;;
+  *)
+    echo "FAIL: no hardening is known for the machine '$machine'"
+    exit 1
+    ;;
+esac
+type=$(sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p' <<<"$header")
+if [[ $layout == pie ]]; then
+  [[ $type == DYN ]] || fail "ELF type is not DYN: not position-independent"
+else
+  # A DYN here means the build found a way to a static-pie: the table above is out of date.
+  [[ $type == EXEC ]] || fail "ELF type is $type, not EXEC: this machine's build is at a fixed address"
+  [[ $dynamic == *"no dynamic section"* ]] ||
+    fail "has a dynamic section: not a static program at a fixed address"
+fi
 grep -Eq '^ +GNU_RELRO ' <<<"$segments" || fail "no GNU_RELRO segment: relocations stay writable"
-grep -Eq '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) .*Flags:.* NOW' <<<"$dynamic" ||
-  fail "no BIND_NOW: symbols are resolved lazily"
+if [[ $layout == pie || $dynamic != *"no dynamic section"* ]]; then
+  grep -Eq '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) .*Flags:.* NOW' <<<"$dynamic" ||
+    fail "no BIND_NOW: symbols are resolved lazily"
+fi
 stack=$(awk '$1 == "GNU_STACK" { print $7 }' <<<"$segments")
 [[ $stack == RW ]] || fail "stack segment flags are '${stack:-absent}', not RW"
 interpreter=$(grep -E '^ +INTERP ' <<<"$segments")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The OCI image layout archive that tools/dist made: skopeo reads it back as an index of an amd64
-# and an arm64 image; each image carries the release's annotations and time, one layer holding
-# exactly the binary (the tarball's) and the licence notices; unpacked by umoci into an empty root,
-# it runs as its configuration says (entrypoint, user 65532) and prints the URL, the arm64 one
-# through the user-mode emulator.
+# The OCI image layout archive that tools/dist made: skopeo reads it back as an index of one image
+# per platform of tools/dist-common.sh's table, in its order; each image carries the release's
+# annotations and time, one layer holding exactly the binary (the tarball's) and the licence
+# notices; unpacked by umoci into an empty root, it runs as its configuration says (entrypoint,
+# user 65532) and prints the URL, a foreign platform's through the user-mode emulator.
 #
 #   oci_test.sh DIST_DIR VERSION SOURCE_DIR SOURCE_DATE_EPOCH
 set -uo pipefail
@@ -12,7 +12,14 @@ dist=$1 version=$2 source=$3 epoch=$4
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
-need_tool skopeo umoci python3 chroot qemu-aarch64-static
+# shellcheck source=tools/dist-common.sh
+source "$source/tools/dist-common.sh"
+mapfile -t arches < <(dist_arches)
+emulators=()
+for debArch in "${arches[@]}"; do
+  mapfile -t -O "${#emulators[@]}" emulators < <(dist_run_on_host "$debArch")
+done
+need_tool skopeo umoci python3 chroot "${emulators[@]}"
 need_root "running the unpacked image as its user"
 chroot=$(command -v chroot)
 scratch_dir
@@ -35,7 +42,15 @@ for entry in index["manifests"]:
     p = entry["platform"]
     print(p["os"], p["architecture"], p.get("variant", "-"))
 ' "$index" 2>&1)
-[[ $platforms == $'linux amd64 -\nlinux arm64 v8' ]] || fail "the index holds"$'\n'"$platforms"
+# The table's platforms, os/architecture[/variant], as the index lists them.
+listed=
+for debArch in "${arches[@]}"; do
+  dist_arch "$debArch"
+  IFS=/ read -r os arch variant <<<"$arch_platform"
+  listed+="${listed:+$'\n'}$os $arch ${variant:--}"
+done
+[[ $platforms == "$listed" ]] ||
+  fail "the index holds"$'\n'"$platforms"$'\n'"instead of"$'\n'"$listed"
 
 # Prints what the image's manifest and configuration say, one fact a line; DIR is an oci: layout
 # holding that image alone under the name "image".
@@ -64,11 +79,14 @@ PY
 }
 
 url=https://git.example.com/team/repo.git
-for row in "amd64 x86_64" "arm64 aarch64"; do
-  read -r arch tarArch <<<"$row"
-  layout=$work/$arch
+for debArch in "${arches[@]}"; do
+  dist_arch "$debArch"
+  tarArch=$arch_uname
+  mapfile -t emulator < <(dist_run_on_host "$debArch")
+  IFS=/ read -r _ arch variant <<<"$arch_platform"
+  layout=$work/$debArch
   flags=(--override-arch "$arch")
-  [[ $arch == arm64 ]] && flags+=(--override-variant v8)
+  [[ -z $variant ]] || flags+=(--override-variant "$variant")
   skopeo copy --quiet "${flags[@]}" "$image" "oci:$layout:image" >"$work/log" 2>&1 || {
     fail "$arch: skopeo cannot copy the image out: $(cat "$work/log")"
     continue
@@ -86,7 +104,7 @@ for row in "amd64 x86_64" "arm64 aarch64"; do
   want+=$'\n'"user 65532:65532"$'\n'"platform linux $arch"
   [[ $got == "$want" ]] || fail "$arch: the image says"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
 
-  bundle=$work/$arch-bundle
+  bundle=$work/$debArch-bundle
   umoci unpack --image "$layout:image" "$bundle" >"$work/log" 2>&1 || {
     fail "$arch: umoci cannot unpack the image: $(cat "$work/log")"
     continue
@@ -101,8 +119,8 @@ for row in "amd64 x86_64" "arm64 aarch64"; do
     fail "$arch: /tokenstamp is not the tarball's binary"
   cmp -s "$root/LICENSE" "$source/LICENSE" || fail "$arch: /LICENSE is not the source's"
   if [[ -e $source/tools/third-party-notice ]]; then
-    (cd "$source" && tools/third-party-notice "$arch") | cmp -s - "$root/THIRD-PARTY" ||
-      fail "$arch: /THIRD-PARTY is not the $arch notice"
+    (cd "$source" && tools/third-party-notice "$debArch") | cmp -s - "$root/THIRD-PARTY" ||
+      fail "$arch: /THIRD-PARTY is not the $debArch notice"
   fi
 
   # The process as the runtime configuration made from the image has it: user, then arguments.
@@ -115,9 +133,9 @@ print("\n".join(process["args"]))
   user=${process[0]:-} run=("${process[@]:1}")
   [[ $user == 65532:65532 && ${run[*]} == /tokenstamp ]] ||
     fail "$arch: the runtime configuration runs '${run[*]}' as '$user'"
-  if [[ $arch == arm64 ]]; then
-    cp "$(command -v qemu-aarch64-static)" "$root/qemu-aarch64-static"
-    run=(/qemu-aarch64-static "${run[@]}")
+  if ((${#emulator[@]} > 0)); then
+    cp "$(command -v "${emulator[0]}")" "$root/${emulator[0]}"
+    run=("/${emulator[0]}" "${run[@]}")
   fi
   got=$(env -i 'T=s3cr3t/t0ken' "$chroot" --userspec="$user" "$root" "${run[@]}" \
     --clone-url "$url" --token-env T 2>&1)
@@ -126,7 +144,7 @@ print("\n".join(process["args"]))
 done
 
 # The push command of docs/install.md as printed, run beside the archive, with a local layout in
-# place of the registry: both platforms must arrive.
+# place of the registry: every platform must arrive.
 push=$(grep -m 1 '^skopeo copy .*oci-archive:.* docker://' "$source/docs/install.md")
 read -ra words <<<"$push"
 [[ ${words[-1]} == docker://* ]] || fail "the push command ends in '${words[-1]}'"
@@ -136,7 +154,8 @@ if (cd "$dist" && "${words[@]}" >"$work/log" 2>&1); then
 import json, sys
 print(" ".join(m["platform"]["architecture"] for m in json.load(sys.stdin).get("manifests", [])))
 ')
-  [[ $pushed == "amd64 arm64" ]] || fail "the push command carries '$pushed'"
+  [[ $pushed == "$(cut -d ' ' -f 2 <<<"$listed" | paste -sd ' ')" ]] ||
+    fail "the push command carries '$pushed'"
 else
   fail "the push command '$push' failed: $(cat "$work/log")"
 fi

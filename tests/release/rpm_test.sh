@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The RPM packages that tools/dist made: each lists exactly the files it should, asks for nothing
-# but rpm's own features, passes rpmlint with the project's overrides, installs with rpm into an
-# empty root and runs there (the aarch64 one through the user-mode emulator), holds the same
-# program as the tarball and the sources' other files unchanged, and uninstalls without a trace.
+# The RPM packages that tools/dist made, one for each architecture of tools/dist-common.sh's
+# table: each lists exactly the files it should, asks for nothing but rpm's own features, passes
+# rpmlint with the project's overrides, installs with rpm into an empty root and runs there (a
+# foreign architecture's through the user-mode emulator), holds the same program as the tarball
+# and the sources' other files unchanged, and uninstalls without a trace.
 #
 #   rpm_test.sh DIST_DIR VERSION SOURCE_DIR
 set -uo pipefail
@@ -11,7 +12,14 @@ dist=$1 version=$2 source=$3
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
-need_tool rpm rpmlint chroot qemu-aarch64-static
+# shellcheck source=tools/dist-common.sh
+source "$source/tools/dist-common.sh"
+mapfile -t arches < <(dist_arches)
+emulators=()
+for debArch in "${arches[@]}"; do
+  mapfile -t -O "${#emulators[@]}" emulators < <(dist_run_on_host "$debArch")
+done
+need_tool rpm rpmlint chroot "${emulators[@]}"
 need_root "installing into a root of its own and changing into it"
 chroot=$(command -v chroot)
 scratch_dir
@@ -44,7 +52,10 @@ out=$(rpmlint -r "$source/packaging/rpm/tokenstamp.rpmlintrc" \
 grep -q ' 0 errors, 0 warnings, ' <<<"$out" || fail "rpmlint reports:"$'\n'"$out"
 
 url=https://git.example.com/team/repo.git
-for arch in x86_64 aarch64; do
+for debArch in "${arches[@]}"; do
+  dist_arch "$debArch"
+  arch=$arch_rpm tarArch=$arch_uname
+  mapfile -t emulator < <(dist_run_on_host "$debArch")
   rpm=$dist/tokenstamp-$version-1.$arch.rpm
   [[ -f $rpm ]] || {
     fail "there is no ${rpm##*/}"
@@ -74,21 +85,19 @@ for arch in x86_64 aarch64; do
   root=$work/$arch
   mkdir "$root"
   flags=()
-  [[ $arch == aarch64 ]] && flags=(--ignorearch)
+  ((${#emulator[@]} == 0)) || flags=(--ignorearch)
   rpm --root "$root" --dbpath /var/lib/rpm -i "${flags[@]}" "$rpm" >"$work/rpm.log" 2>&1 || {
     fail "$arch: rpm -i failed:"$'\n'"$(cat "$work/rpm.log")"
     continue
   }
 
-  tar -xzf "$dist/tokenstamp-$version-linux-$arch.tar.gz" -C "$work" \
-    "tokenstamp-$version-linux-$arch/bin/tokenstamp"
-  cmp -s "$root/usr/bin/tokenstamp" "$work/tokenstamp-$version-linux-$arch/bin/tokenstamp" ||
+  tar -xzf "$dist/tokenstamp-$version-linux-$tarArch.tar.gz" -C "$work" \
+    "tokenstamp-$version-linux-$tarArch/bin/tokenstamp"
+  cmp -s "$root/usr/bin/tokenstamp" "$work/tokenstamp-$version-linux-$tarArch/bin/tokenstamp" ||
     fail "$arch: the installed binary is not the tarball's"
   zcat "$root/usr/share/man/man1/tokenstamp.1.gz" | cmp -s - "$source/man/tokenstamp.1" ||
     fail "$arch: the installed man page is not the source's"
   if [[ -e $source/tools/third-party-notice ]]; then
-    debArch=amd64
-    [[ $arch == aarch64 ]] && debArch=arm64
     (cd "$source" && tools/third-party-notice "$debArch") |
       cmp -s - "$root/usr/share/licenses/tokenstamp/THIRD-PARTY" ||
       fail "$arch: THIRD-PARTY is not the $debArch notice"
@@ -99,14 +108,14 @@ for arch in x86_64 aarch64; do
   done
 
   run=(/usr/bin/tokenstamp)
-  if [[ $arch == aarch64 ]]; then
-    cp "$(command -v qemu-aarch64-static)" "$root/qemu-aarch64-static"
-    run=(/qemu-aarch64-static /usr/bin/tokenstamp)
+  if ((${#emulator[@]} > 0)); then
+    cp "$(command -v "${emulator[0]}")" "$root/${emulator[0]}"
+    run=("/${emulator[0]}" /usr/bin/tokenstamp)
   fi
   got=$(env -i 'T=s3cr3t/t0ken' "$chroot" "$root" "${run[@]}" --clone-url "$url" --token-env T 2>&1)
   [[ $got == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] ||
     fail "$arch: the installed program printed '$got'"
-  rm -f "$root/qemu-aarch64-static"
+  ((${#emulator[@]} == 0)) || rm -f "$root/${emulator[0]}"
 
   rpm --root "$root" --dbpath /var/lib/rpm -e tokenstamp >"$work/rpm.log" 2>&1 ||
     fail "$arch: rpm -e failed:"$'\n'"$(cat "$work/rpm.log")"
