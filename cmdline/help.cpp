@@ -84,7 +84,7 @@ void appendOptionLines(std::string& out, std::span<const OptionDef> options) {
 // A failed write drops the rest of the screen; only a debugging request makes it visible. What
 // goes before a screen (the lead of a usage error) is written with it, so a failure anywhere in
 // them is told once.
-void writeScreen(std::span<const std::string_view> pieces) {
+void writeScreen(const std::array<std::string_view, 2>& pieces) {
   const int failure = process::writeAll(process::kStdout, pieces);
   if (failure == 0) {
     return;
@@ -179,7 +179,7 @@ outcome::Status showHelp(const CommandDef& app, std::string_view topic) {
                           .ending = outcome::Ending::TopicText};
   }
   const std::string_view piece = *screen;
-  writeScreen(std::span<const std::string_view>(&piece, 1));
+  writeScreen({std::string_view{}, piece});
   return std::nullopt;
 }
 

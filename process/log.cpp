@@ -63,7 +63,7 @@ void writeFatalLine(std::string_view message) {
   utcLine = LogLine(utcTime(now), message);
   // No prediction of the files the C library opens can be complete or free of races, so local
   // time gets a bounded wait instead; without a watchdog there is no bound, and UTC is written.
-  if (armWatchdog(utcLine, kZoneWait)) {
+  if (armWatchdog(gathered(utcLine.pieces()), kZoneWait)) {
     std::tm local{};
     const bool known = localtime_r(&now, &local) != nullptr;
     disarmWatchdog();

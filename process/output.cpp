@@ -4,9 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 
 namespace process {
@@ -45,15 +43,11 @@ Wait awaitWritable(int fd, const WriteCalls& calls) {
 
 }  // namespace
 
-int writeAll(int fd, std::string_view bytes) {
-  return writeAll(fd, std::span<const std::string_view>(&bytes, 1));
-}
-
-int writeAll(int fd, std::span<const std::string_view> pieces, const WriteCalls& calls) {
-  assert(pieces.size() <= kMaxPieces);
+int writeAll(int fd, const std::array<std::string_view, kMaxPieces>& pieces,
+             const WriteCalls& calls) {
   std::array<iovec, kMaxPieces> left{};
   std::size_t count = 0;
-  for (const std::string_view piece : pieces.first(std::min(pieces.size(), kMaxPieces))) {
+  for (const std::string_view piece : pieces) {
     // An empty piece adds nothing to the write, and leaving it out means that every write below
     // offers at least one byte, so a write that takes none is a fault.
     if (piece.empty()) {

@@ -26,7 +26,7 @@ constexpr std::size_t kFallbackSignalFrame = 8192;
 // hair before the deadline is entered again rather than missed.
 constexpr suseconds_t kRetryMicroseconds = 10000;
 
-const LogLine* fallbackLine = nullptr;
+std::array<std::string_view, kMaxPieces> fallbackLine{};
 timespec deadline{};
 // Set before the handler is installed and cleared once the timer is stopped: a signal of the
 // timer's kind outside that span, sent by another process or left behind, finds nothing to do.
@@ -53,7 +53,7 @@ bool pastDeadline() {
 void onAlarm(int /*signal*/) {
   const int interrupted = errno;
   if (armed != 0 && pastDeadline()) {
-    writeAll(kStderr, fallbackLine->pieces());
+    writeAll(kStderr, fallbackLine);
     std::_Exit(1);
   }
   errno = interrupted;
@@ -84,11 +84,12 @@ bool setUpHandlerStack() {
 
 }  // namespace
 
-bool armWatchdog(const LogLine& fallback, std::chrono::milliseconds wait) {
+bool armWatchdog(const std::array<std::string_view, kMaxPieces>& fallback,
+                 std::chrono::milliseconds wait) {
   if (!setUpHandlerStack()) {
     return false;
   }
-  fallbackLine = &fallback;
+  fallbackLine = fallback;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
   // A timer value of zero would stop the timer rather than fire it at once.
   const auto micros =

@@ -19,6 +19,15 @@
 
 namespace {
 
+// More pieces than one gathering write takes must be refused when compiling: a bound checked only
+// at run time lets a release build drop the pieces past it without a word.
+template <std::size_t N>
+concept Gatherable = requires(const std::array<std::string_view, N>& pieces) {
+  process::writeAll(1, pieces);
+};
+static_assert(Gatherable<1> && Gatherable<process::kMaxPieces>);
+static_assert(!Gatherable<process::kMaxPieces + 1>);
+
 void ignoreSignal(int /*signal*/) {}
 
 // Fills the pipe behind `fd` to the last byte, so that the next blocking write waits.
@@ -174,7 +183,7 @@ int scriptedPoll(pollfd* watched, nfds_t count, int /*timeout*/) {
 
 struct ScriptRow {
   const char* name;
-  std::vector<std::string_view> pieces;
+  std::array<std::string_view, process::kMaxPieces> pieces;
   std::vector<Step> steps;
   int result;            // what writeAll returns
   std::string received;  // what reached the descriptor
