@@ -42,8 +42,7 @@ int writeAll(int fd, const std::array<std::string_view, kMaxPieces>& pieces,
 // `pieces` with empty ones after them, as many as the gathering write takes. More than it takes
 // do not compile, so no piece can be dropped unseen.
 template <std::size_t N>
-  requires(N <= kMaxPieces)
-constexpr std::array<std::string_view, kMaxPieces> gathered(
+requires(N <= kMaxPieces) constexpr std::array<std::string_view, kMaxPieces> gathered(
     const std::array<std::string_view, N>& pieces) {
   std::array<std::string_view, kMaxPieces> all{};
   std::copy(pieces.begin(), pieces.end(), all.begin());
@@ -51,9 +50,8 @@ constexpr std::array<std::string_view, kMaxPieces> gathered(
 }
 
 template <std::size_t N>
-  requires(N < kMaxPieces)
-int writeAll(int fd, const std::array<std::string_view, N>& pieces,
-             const WriteCalls& calls = {}) {
+requires(N < kMaxPieces) int writeAll(int fd, const std::array<std::string_view, N>& pieces,
+                                      const WriteCalls& calls = {}) {
   return writeAll(fd, gathered(pieces), calls);
 }
 
