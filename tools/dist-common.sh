@@ -46,6 +46,15 @@ dist_run_on_host() {
   [[ $arch_uname == "$(uname -m)" ]] || echo "$arch_qemu"
 }
 
+# `dist_emulators` prints the emulator of every architecture this machine does not run natively,
+# one a line: what a check that runs each architecture's binary needs.
+dist_emulators() {
+  local deb
+  for deb in $(dist_arches); do
+    dist_run_on_host "$deb"
+  done
+}
+
 # `dist_cross_packages` prints the Debian packages of the cross compilers and linkers of every
 # architecture this machine does not build natively.
 dist_cross_packages() {

@@ -4,10 +4,13 @@
 // validator itself cannot run (a missing optional peer is named, not taken for a valid file).
 'use strict';
 const fs = require('fs');
-const { Validation, Spec } = require('@cyclonedx/cyclonedx-library');
+const { Validation } = require('@cyclonedx/cyclonedx-library');
+
+// The schema version the documents declare, as the library names its versions.
+const kVersion = '1.6';
 
 async function main(files) {
-  const validator = new Validation.JsonStrictValidator(Spec.Version.v1dot6);
+  const validator = new Validation.JsonStrictValidator(kVersion);
   let status = 0;
   for (const file of files) {
     let errors;

@@ -108,17 +108,26 @@ Attempt runUnder(const Input& input, rlim_t limit, const std::string& outPath) {
   return run;
 }
 
+// Why an address-space limit cannot be judged on this build, or nothing where it can: the limit
+// must bind the program alone.
+const char* whyNoLimitBindsTheProgramAlone() {
+#ifdef TOKENSTAMP_UNDER_ASAN
+  return "the address sanitizer reserves more address space than any limit stepped here";
+#endif
+#ifdef TOKENSTAMP_COVERAGE_BUILD
+  return "the coverage runtime needs memory of its own to write the profile at exit";
+#endif
+  if (e2e::underEmulation()) {
+    return "the emulator's own address space is under the limit too";
+  }
+  return nullptr;
+}
+
 class AddressSpace : public testing::TestWithParam<Input> {};
 
 TEST_P(AddressSpace, EndsCleanlyWhereverAllocationFails) {
-#ifdef TOKENSTAMP_UNDER_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit stepped here";
-#endif
-#ifdef TOKENSTAMP_COVERAGE_BUILD
-  GTEST_SKIP() << "the coverage runtime needs memory of its own to write the profile at exit";
-#endif
-  if (e2e::underEmulation()) {
-    GTEST_SKIP() << "the emulator's own address space is under the limit too";
+  if (const char* why = whyNoLimitBindsTheProgramAlone()) {
+    GTEST_SKIP() << why;
   }
   const Input& input = GetParam();
   const std::string outPath = hostile::makeTempDir() + "/out";
@@ -168,14 +177,8 @@ TEST(AddressSpaceFromStart, LongCloneUrlNeverEndsBySignal) {
 #ifndef TOKENSTAMP_STATIC_BINARY
   GTEST_SKIP() << "the address space needed before main is the static release binary's";
 #endif
-#ifdef TOKENSTAMP_UNDER_ASAN
-  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit stepped here";
-#endif
-#ifdef TOKENSTAMP_COVERAGE_BUILD
-  GTEST_SKIP() << "the coverage runtime needs memory of its own to write the profile at exit";
-#endif
-  if (e2e::underEmulation()) {
-    GTEST_SKIP() << "the emulator's own address space is under the limit too";
+  if (const char* why = whyNoLimitBindsTheProgramAlone()) {
+    GTEST_SKIP() << why;
   }
   const Input& input = kInputs[0];
   const std::string outPath = hostile::makeTempDir() + "/out";

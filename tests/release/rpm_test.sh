@@ -15,10 +15,7 @@ source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tools/dist-common.sh
 source "$source/tools/dist-common.sh"
 mapfile -t arches < <(dist_arches)
-emulators=()
-for debArch in "${arches[@]}"; do
-  mapfile -t -O "${#emulators[@]}" emulators < <(dist_run_on_host "$debArch")
-done
+mapfile -t emulators < <(dist_emulators)
 need_tool rpm rpmlint chroot "${emulators[@]}"
 need_root "installing into a root of its own and changing into it"
 chroot=$(command -v chroot)
