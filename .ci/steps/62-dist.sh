@@ -90,7 +90,7 @@ for deb in "${arches[@]}"; do
   name=tokenstamp-$version-linux-$arch_uname
   listing=$(tar -tzf "$first/$name.tar.gz")
   for member in bin/tokenstamp share/man/man1/tokenstamp.1 \
-    share/bash-completion/completions/tokenstamp README.md LICENSE THIRD-PARTY; do
+    share/bash-completion/completions/tokenstamp README.md docs/install.md LICENSE THIRD-PARTY; do
     grep -qx -- "$name/$member" <<<"$listing" || {
       echo "$name.tar.gz lacks $member"
       failed=1
