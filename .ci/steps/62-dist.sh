@@ -119,6 +119,26 @@ for deb in "${arches[@]}"; do
   }
 done
 
+# The tarball's steps as the README and docs/install.md print them, with /usr/local swapped for a
+# scratch prefix: the binary, the man page, the completions and the git recipe must all land.
+for doc in README.md docs/install.md; do
+  steps=$(awk '/^(## From the tarball|Any Linux, from the tarball)/ { on = 1 }
+               on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block { print }' "$doc")
+  prefix=$work/tarball-steps/${doc//\//-}
+  mkdir -p "$prefix/bin" "$prefix/share"
+  (cd "$first" && bash -euo pipefail -c "${steps//\/usr\/local/$prefix}") || {
+    echo "$doc: the tarball's steps failed as printed"
+    failed=1
+  }
+  for file in bin/tokenstamp share/man/man1/tokenstamp.1 \
+    share/bash-completion/completions/tokenstamp share/tokenstamp/git-with-token.sh; do
+    [[ -e $prefix/$file ]] || {
+      echo "$doc: the tarball's steps put no $file in place"
+      failed=1
+    }
+  done
+done
+
 bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
 bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
   "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
