@@ -16,7 +16,9 @@ symbols=$(readelf -sW "$binary" 2>&1) || {
   echo "FAIL: cannot read the symbols of $binary: $symbols"
   exit 1
 }
-names=$(awk '$8 != "" { print $8 }' <<<"$symbols")
+# The name is the last field: on ppc64le an entry-point note such as "[<localentry>: 8]" stands
+# between the visibility and the section index.
+names=$(awk '$1 ~ /^[0-9]+:$/ && NF >= 8 { print $NF }' <<<"$symbols")
 grep -qx 'main' <<<"$names" || fail "no symbol 'main': the binary is stripped, nothing to check"
 for symbol in pthread_create __pthread_create_2_1 start_thread; do
   if grep -qx "$symbol" <<<"$names"; then
