@@ -229,7 +229,7 @@ class ZoneFile : public testing::TestWithParam<Row> {};
 TEST_P(ZoneFile, NeverKeepsTheFatalLineWaiting) {
   const Row& row = GetParam();
   if (!row.binds.empty() || row.start == Start::TracePipe) {
-    TOKENSTAMP_NEED_MOUNTS(row.name);
+    TOKENSTAMP_NEED_MOUNTS();
   }
   for (const hostile::Bind& bind : row.binds) {
     if (::access(bind.target.c_str(), F_OK) != 0) {
