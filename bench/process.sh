@@ -89,9 +89,9 @@ instructions() {
 
 # The median of the program's own peak over 9 runs.
 peakKiB() {
-  local run
-  for run in 1 2 3 4 5 6 7 8 9; do
-    "$peakRss" "$@"
+  local _
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    "$peakRss" "$@" || return
   done | sort -n | sed -n 5p
 }
 

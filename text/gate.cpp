@@ -58,9 +58,8 @@ void stepSpelling(std::string_view source, std::size_t at, char byte,
     next.push_back(at + 1);
   }
   const auto spellsByte = [&](std::size_t digits) {
-    return digits + 1 < source.size() &&
-           hexPairValue(source[digits], source[digits + 1]) ==
-               static_cast<int>(static_cast<unsigned char>(byte));
+    return digits + 1 < source.size() && hexPairValue(source[digits], source[digits + 1]) ==
+                                             static_cast<int>(static_cast<unsigned char>(byte));
   };
   if (source.substr(at).starts_with('%') && spellsByte(at + 1)) {
     next.push_back(at + 3);

@@ -45,8 +45,8 @@ enum class Zone {
 // What the test does to the running process once it is inside the zone lookup.
 enum class Meddle {
   Nothing,
-  SignalDuringWait,   // sends `signal` at once and twice more, 10 ms apart, then lets it be
-  SignalWhenStalled,  // sends `signal` long after the wait, while the handler's write is stuck
+  SignalDuringWait,    // sends `signal` at once and twice more, 10 ms apart, then lets it be
+  SignalWhenStalled,   // sends `signal` long after the wait, while the handler's write is stuck
   SignalAfterTheWait,  // sends `signal` well after the wait, the zone having answered at once
 };
 

@@ -280,7 +280,8 @@ TEST_P(ZoneFile, NeverKeepsTheFatalLineWaiting) {
     ASSERT_FALSE(ended.timedOut) << "still running after " << kHung.count() << " ms";
     EXPECT_EQ(ended.status, 1);
     ASSERT_TRUE(e2e::isFatalLine(ended.err, kMessage)) << ended.err;
-    EXPECT_LE(ended.took, kLineDue) << "the line ended " << ended.took.count() << " ms after the start";
+    EXPECT_LE(ended.took, kLineDue)
+        << "the line ended " << ended.took.count() << " ms after the start";
     const bool stamped = hostile::stampedWithin(ended.err, row.offsetHours, before, after);
     if (stamped || row.offsetHours == 0 || attempt == 3) {
       EXPECT_TRUE(stamped) << ended.err << "is not " << row.offsetHours << " h from UTC between "
@@ -315,8 +316,8 @@ TEST(ZoneFileSwapped, NeverKeepsTheFatalLineWaiting) {
     ASSERT_FALSE(ended.timedOut) << "run " << run << " still running after " << kHung.count()
                                  << " ms";
     ASSERT_TRUE(e2e::isFatalLine(ended.err, kMessage)) << "run " << run << ": " << ended.err;
-    EXPECT_LE(ended.took, kLineDue) << "run " << run << ": the line ended " << ended.took.count()
-                                    << " ms after the start";
+    EXPECT_LE(ended.took, kLineDue)
+        << "run " << run << ": the line ended " << ended.took.count() << " ms after the start";
     EXPECT_TRUE(hostile::stampedWithin(ended.err, 9, before, after) ||
                 hostile::stampedWithin(ended.err, 0, before, after))
         << "run " << run << ": " << ended.err;
