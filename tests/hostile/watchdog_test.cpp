@@ -229,10 +229,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, Watchdog, testing::ValuesIn(kRows), table::RowNam
 
 // The handler's own stack. Stepping the stack limit up from 1 KiB finds the lowest at which the
 // process gets as far as the zone lookup, where the main stack has the least room left; a signal
-// frame pushed there would not fit, and the process would end by SIGSEGV without its line. The
-// static binary shows it: its deepest use of the stack before the lookup is the lookup's own. A
-// dynamically linked one cannot: its loader goes deeper at start than the lookup ever does, so
-// the stack has room for the frame at any limit that lets it start; the row still checks the line.
+// frame pushed there does not fit, and the process would end by SIGSEGV without its line. That
+// holds for the static binary, which starts at the lowest limits. A dynamically linked one uses
+// more stack before the lookup than in it (its loader's work at start among it), so any limit that
+// lets it get there leaves room for the frame too; for it the row checks only the line.
 TEST(WatchdogStack, WritesTheLineWhenTheLookupHangsWithTheStackNearlyUsedUp) {
 #ifdef TOKENSTAMP_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer's own stack needs exceed every limit stepped here";
