@@ -10,10 +10,10 @@ inline constexpr std::chrono::milliseconds kZoneWait{250};
 
 // How much later than the promise a line may end, counted from the start of the process: its
 // start-up and its waits for a processor. On a machine whose processors each had two other busy
-// processes to share with, and four of these tests running at once, the latest line of the zone
-// and watchdog rows ended 38 ms past the wait; this leaves about four times that, for a slower
-// start under a sanitizer.
-inline constexpr std::chrono::milliseconds kSchedulingMargin{150};
+// processes to share, with four of these tests running at once, the latest line of the zone and
+// watchdog rows ended 38 ms past the wait in the debug build and 176 ms past it in the build with
+// the address sanitizer; under the emulator, on an idle machine, 33 ms past it.
+inline constexpr std::chrono::milliseconds kSchedulingMargin{250};
 
 // When every line of those rows must have ended, counted from the start of the process.
 inline constexpr std::chrono::milliseconds kLineDue = kZoneWait + kSchedulingMargin;
