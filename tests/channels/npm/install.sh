@@ -7,6 +7,8 @@
 # running node's headers from the internet for it unless told where they are: it is pointed at the
 # installation prefix of the node that runs, whose headers must be that node's own version. A node
 # from Debian carries its headers in another package, libnode-dev, installed when they are missing.
+# Before building, the module's installer would also try a prebuilt copy from its project's release
+# pages; it is told to build at once.
 # With that, the npm registry is the only place the install reaches, whatever the user's npm
 # configuration and caches hold.
 set -euo pipefail
@@ -30,7 +32,7 @@ running=$(node -v)
   echo "npm tools: the headers at $header are node $headers, but node $running runs" >&2
   exit 1
 }
-export npm_config_nodedir=$prefix npm_config_update_notifier=false
+export npm_config_nodedir=$prefix npm_config_update_notifier=false DEVELOPMENT_SKIP_GETTING_ASSET=1
 
 rm -rf "$dir"
 mkdir -p "$dir"
