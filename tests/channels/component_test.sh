@@ -38,9 +38,7 @@ grep -qx -- "$job:" "$source/templates/tokenstamp.yml" ||
 
 export GNUPGHOME=$work/gnupg
 mkdir -m 0700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
-  ed25519 sign never 2>/dev/null
-gpg --batch --export other@tokenstamp.invalid >"$work/other.gpg"
+other_key "$work/other.gpg"
 
 # pipeline NAME KEYRING: a project whose pipeline includes the component with KEYRING committed
 # as ci/tokenstamp-archive-keyring.gpg, run by gitlab-ci-local; its output goes to

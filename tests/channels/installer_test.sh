@@ -35,9 +35,7 @@ tarball=tokenstamp-$version-linux-$machine.tar.gz
 
 export GNUPGHOME=$work/gnupg
 mkdir -m 0700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
-  ed25519 sign never 2>/dev/null
-gpg --batch --export other@tokenstamp.invalid >"$work/other.gpg"
+other_key "$work/other.gpg"
 keyring=$dist/tokenstamp-archive-keyring.gpg
 
 # The served release; each row makes its own copy of it. Beside it, a server that never answers.
@@ -199,31 +197,21 @@ tmpdir=$work/none row "no scratch folder" ":" "cannot make a scratch folder in $
 
 # What the signed tarball can steer: it is taken apart, changed and packed again, then signed
 # with the checksums by the other key, which each row trusts.
-repack() {
-  local top=${tarball%.tar.gz}
-  mkdir unpacked && tar -xzf "$tarball" -C unpacked && (cd "unpacked/$top" && eval "$1") &&
-    tar -czf "$tarball" -C unpacked "$top" && rm -rf unpacked && signed_again
-}
-signed_again() {
-  sha256sum -- "$tarball" install.sh >SHA256SUMS && rm -f SHA256SUMS.asc &&
-    gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
-      -o SHA256SUMS.asc SHA256SUMS
-}
 other=(--version "$version" --keyring "$work/other.gpg")
-row "bin a symbolic link" "repack 'mv bin libexec && ln -s libexec bin'" \
+row "bin a symbolic link" "repack $tarball 'mv bin libexec && ln -s libexec bin'" \
   "holds no folder ${tarball%.tar.gz}/bin" "${other[@]}"
-row "the program a symbolic link" "repack 'ln -sf /bin/true bin/tokenstamp'" \
+row "the program a symbolic link" "repack $tarball 'ln -sf /bin/true bin/tokenstamp'" \
   "holds what is not a regular file: bin/tokenstamp" "${other[@]}"
 # shellcheck disable=SC2034 # read by the row's change
 lf=$'a\nb'
-row "a name with a line feed" "repack 'touch \"share/tokenstamp/\$lf\"'" \
+row "a name with a line feed" "repack $tarball 'touch \"share/tokenstamp/\$lf\"'" \
   "holds a name with a line feed" "${other[@]}"
-row "a tarball tar refuses" "printf 'no tarball' >$tarball && signed_again" \
+row "a tarball tar refuses" "printf 'no tarball' >$tarball && signed_again $tarball install.sh" \
   "tar cannot unpack $tarball" "${other[@]}"
 
 # A name with a blank is one file like any other.
 fresh_release
-(cd "$work/www/release" && repack 'printf "notes\n" >"share/tokenstamp/read me"')
+(cd "$work/www/release" && repack "$tarball" 'printf "notes\n" >"share/tokenstamp/read me"')
 if ! env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" --base-url "$served/release" \
   --prefix "$work/blank" "${other[@]}" >"$work/blank.log" 2>&1; then
   fail "a name with a blank: install.sh failed:"$'\n'"$(cat "$work/blank.log")"
