@@ -132,7 +132,7 @@ case $version in
   *[!A-Za-z0-9.~+-]* | "") die "not a version: $(shown "$version")" ;;
 esac
 case $timeout in
-  *[!0-9]* | "" | 0*) die "not a number of seconds above 0: $(shown "$timeout")" ;;
+  *[!0-9]* | "" | 0* | ???????*) die "not a number of seconds from 1 to 999999: $(shown "$timeout")" ;;
 esac
 base_url=${base_url:-$releases/$version}
 base_url=${base_url%/}
@@ -258,7 +258,7 @@ done
 
 gpgv --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" >"$scratch/gpgv.log" 2>&1 || {
   cat "$scratch/gpgv.log" >&2
-  die "the signature of SHA256SUMS does not hold for the keyring $keyring: nothing installed"
+  die "the signature of SHA256SUMS does not hold for the keyring $(shown "$keyring"): nothing installed"
 }
 expected=$(awk -v name="$tarball" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
   die "cannot read the signed SHA256SUMS: nothing installed"

@@ -17,7 +17,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout
+need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout pgrep
 dash=$(command -v dash)
 need_root "installing under /usr/local in a mount namespace of its own, and as another user"
 scratch_dir
@@ -192,6 +192,29 @@ unsaid='^::' row "an argument with a line feed" ":" 'unknown argument: --x\n::er
   --version "$version" --keyring "$keyring" $'--x\n::error::forged'
 within=15 row "a server that never answers" ":" "could not download $silent/$tarball within 5 s" \
   --version "$version" --keyring "$keyring" --base-url "$silent" --timeout 5
+# SIGTERM mid-download ends the installer at once, and its download with it (timeout passes the
+# signal on to the installer alone, and ends one that outlasts it after 10 s).
+timeout --foreground --signal=KILL 10 env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" \
+  --version "$version" --keyring "$keyring" --base-url "$silent/signalled" \
+  --prefix "$work/signalled" >"$work/signalled.log" 2>&1 &
+installer=$!
+for ((tries = 0; tries < 100; tries++)); do
+  pgrep -f -- "$silent/signalled/$tarball" >/dev/null && break
+  sleep 0.05
+done
+signalled=$EPOCHREALTIME
+kill -TERM "$installer"
+wait "$installer"
+took=$(awk -v from="$signalled" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.1f", to - from }')
+awk -v took="$took" 'BEGIN { exit !(took < 2) }' ||
+  fail "SIGTERM mid-download: install.sh ended $took s after it:"$'\n'"$(cat "$work/signalled.log")"
+downloads=$(pgrep -f -- "$silent/signalled/$tarball")
+if [[ -n $downloads ]]; then
+  fail "SIGTERM mid-download: the download goes on (process ${downloads//$'\n'/ })"
+  # shellcheck disable=SC2086 # one id a word
+  kill $downloads
+fi
+[[ ! -e $work/signalled ]] || fail "SIGTERM mid-download: install.sh left $work/signalled"
 tmpdir=$work/none row "no scratch folder" ":" "cannot make a scratch folder in $work/none" \
   --version "$version" --keyring "$keyring"
 
