@@ -148,7 +148,7 @@ refused() {
 }
 keyring=.github/tokenstamp-archive-keyring.gpg
 refused "a version with a line feed" "::error::the version input is not a version" "$keyring" \
-  TOKENSTAMP_VERSION=$'0.2.0\n::add-mask::x\n::set-output name=prefix::/tmp'
+  TOKENSTAMP_VERSION="$version"$'\n::add-mask::x\n::set-output name=prefix::/tmp'
 refused "a password in the base URL" "could not download http://***@127.0.0.1" "$keyring" \
   TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/none"
 grep -q s3cr3t "$work/a password in the base URL/log" &&

@@ -147,7 +147,7 @@ base=${served/#http:\/\//http://tokenstamp:pa55word@}/no-tarball \
   "$dist/tokenstamp-archive-keyring.gpg"
 ! grep -q pa55word "$work/a password in the base URL.log" ||
   fail "a password in the base URL: the job printed it:"$'\n'"$(cat "$work/a password in the base URL.log")"
-variables=$'    TOKENSTAMP_VERSION: "0.2.0\\n::add-mask::x\\n::set-output name=prefix::/tmp"' \
+variables="    TOKENSTAMP_VERSION: \"$version\\n::add-mask::x\\n::set-output name=prefix::/tmp\"" \
   refused "a version with a line feed" "the version input is not a version" \
   "$dist/tokenstamp-archive-keyring.gpg"
 base=$silent inputs='      timeout: "5"' within=20 \

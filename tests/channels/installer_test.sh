@@ -186,8 +186,8 @@ row "a base URL of files" ":" "must start with https:// or http://" \
   --version "$version" --keyring "$keyring" --base-url "file://$work/www/release"
 unsaid=s3cr3t row "a password in the base URL" ":" "could not download http://***@127.0.0.1" \
   --version "$version" --keyring "$keyring" --base-url "${served/#http:\/\//http://tokenstamp:s3cr3t@}/none"
-unsaid='^::' row "a version with a line feed" ":" 'not a version: 0.2.0\n::add-mask::' \
-  --version $'0.2.0\n::add-mask::x\n::set-output name=prefix::/tmp' --keyring "$keyring"
+unsaid='^::' row "a version with a line feed" ":" "not a version: $version\\n::add-mask::" \
+  --version "$version"$'\n::add-mask::x\n::set-output name=prefix::/tmp' --keyring "$keyring"
 unsaid='^::' row "an argument with a line feed" ":" 'unknown argument: --x\n::error::' \
   --version "$version" --keyring "$keyring" $'--x\n::error::forged'
 within=15 row "a server that never answers" ":" "could not download $silent/$tarball within 5 s" \
