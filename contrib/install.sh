@@ -179,12 +179,14 @@ fi
 connect=$timeout
 [ "$connect" -le 30 ] || connect=30
 if command -v curl >/dev/null 2>&1; then
+  downloader=curl
   fetch() {
     exec curl --fail --silent --show-error --location --proto '=https,http' \
       --proto-redir '=https,http' --connect-timeout "$connect" --max-time "$timeout" \
       --retry 2 --retry-max-time "$timeout" -o "$2" "$1"
   }
 elif command -v wget >/dev/null 2>&1; then
+  downloader=wget
   fetch() { exec wget --quiet --timeout="$connect" --tries=3 -O "$2" "$1"; }
 else
   die "neither curl nor wget is installed: install one of them to download the release"
@@ -227,8 +229,10 @@ download() {
   kill "$watchdog" 2>/dev/null || :
   wait "$watchdog" || :
   watchdog=
-  [ ! -e "$scratch/timed-out" ] ||
+  # Whichever ends it first, the watchdog or curl's own --max-time (status 28), it is the time.
+  if [ -e "$scratch/timed-out" ] || { [ "$ended" -eq 28 ] && [ "$downloader" = curl ]; }; then
     die "could not download $(shown_url "$1") within $timeout s: nothing installed"
+  fi
   [ "$ended" -eq 0 ] || die "could not download $(shown_url "$1")"
 }
 
