@@ -153,7 +153,7 @@ fi
 
 # The tarballs are named by the machine's `uname -m`; a few kernels name the same machine
 # otherwise.
-machine=$(uname -m)
+machine=$(uname -m) || die "uname -m does not name this machine"
 case $machine in
   x86_64 | amd64) arch=x86_64 ;;
   aarch64 | arm64) arch=aarch64 ;;
@@ -312,7 +312,7 @@ fi
 # without its recipe.
 while IFS= read -r file; do
   target=$prefix/$file
-  [ ! -d "$target" ] || [ -h "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
+  [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
   folder=${target%/*}
   while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
     case $folder in
@@ -330,16 +330,15 @@ while IFS= read -r file; do
   mode=0644
   [ "${file#bin/}" = "$file" ] || mode=0755
   mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
-  printf '%s\n' "$target.new.$$" >>"$scratch/staged"
-  if ! { cp "$tree/$file" "$target.new.$$" && chmod "$mode" "$target.new.$$"; }; then
+  if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
+    chmod "$mode" "$target.new.$$"; }; then
     die "cannot write $(shown "$target.new.$$"): nothing installed"
   fi
 done <"$scratch/list"
 
 {
-  awk '$0 != "bin/tokenstamp"' "$scratch/list"
-  echo bin/tokenstamp
-} >"$scratch/order"
+  awk '$0 != "bin/tokenstamp"' "$scratch/list" && echo bin/tokenstamp
+} >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
 while IFS= read -r file; do
   target=$prefix/$file
   mv -f "$target.new.$$" "$target" || die "cannot put $(shown "$target") in place"
