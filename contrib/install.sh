@@ -3,7 +3,7 @@
 # holds for a keyring that did not come with the download, and that the tarball is the one the
 # signed checksums name. Nothing is installed unless both hold, and no option skips them.
 #
-#   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
+#   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR] [--timeout SECONDS]
 #
 # The copy published beside a release's files knows its version and carries the public keyring
 # of the key that signed it; a copy taken from the source tree knows neither, and is given
@@ -22,6 +22,7 @@ usage() {
   [ -z "$published_keyring" ] || carried="which it does"
   cat <<EOF
 usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
+                  [--timeout SECONDS]
 
 Downloads tokenstamp's tarball for this machine, SHA256SUMS and SHA256SUMS.asc from one release's
 folder, checks the signature with gpgv and then the tarball's checksum, and installs the program,
@@ -30,11 +31,13 @@ source tree knows no release and carries no keyring: give it --version V and --k
 
   --version V      the release to install (default: ${published_version:-none, give one})
   --base-url URL   the release's folder, where the tarball, SHA256SUMS and SHA256SUMS.asc lie
-                   side by side (default: $releases/VERSION)
+                   side by side, an https:// or http:// URL (default: $releases/VERSION)
   --keyring FILE   the signer's binary public keyring, tokenstamp-archive-keyring.gpg, taken
                    from a source you trust, never from beside the download (default: the one
                    this copy carries, $carried)
   --prefix DIR     where to install (default: /usr/local as root, \$HOME/.local otherwise)
+  --timeout SECONDS
+                   the longest one file's download may take, retries included (default: 120)
   --help           print this and exit
 EOF
 }
@@ -46,6 +49,30 @@ say() {
 die() {
   say "$@"
   exit 1
+}
+
+# shown VALUE: VALUE with its control characters and backslashes escaped, so that a value refused
+# as it came prints on one line, and cannot pass for a line of the installer's or the CI's own.
+shown() {
+  printf '%s.' "$1" | LC_ALL=C awk '
+    BEGIN { for (i = 1; i < 32; i++) escape[sprintf("%c", i)] = sprintf("\\%03o", i)
+      escape["\177"] = "\\177"; escape["\\"] = "\\\\" }
+    { if (NR > 1) out = out "\\n"
+      for (i = 1; i <= length($0); i++) { c = substr($0, i, 1); out = out (c in escape ? escape[c] : c) } }
+    END { printf "%s", substr(out, 1, length(out) - 1) }'
+}
+
+# shown_url URL: URL as shown, with its user name and password, if any, as ***.
+shown_url() {
+  case $1 in
+    *://*) scheme=${1%%://*}:// rest=${1#*://} ;;
+    *) scheme='' rest=$1 ;;
+  esac
+  authority=${rest%%[/?#]*}
+  case $authority in
+    *@*) shown "$scheme***@${authority##*@}${rest#"$authority"}" ;;
+    *) shown "$1" ;;
+  esac
 }
 
 # needs_value OPTION ARGUMENTS-LEFT: an option's value must follow it.
@@ -61,6 +88,7 @@ version=$published_version
 base_url=
 keyring=
 prefix=
+timeout=120
 while [ $# -gt 0 ]; do
   case $1 in
     --version)
@@ -83,12 +111,17 @@ while [ $# -gt 0 ]; do
       prefix=$2
       shift 2
       ;;
+    --timeout)
+      needs_value "$1" $#
+      timeout=$2
+      shift 2
+      ;;
     --help)
       usage
       exit 0
       ;;
     *)
-      say "unknown argument: $1"
+      say "unknown argument: $(shown "$1")"
       usage >&2
       exit 2
       ;;
@@ -97,10 +130,19 @@ done
 
 [ -n "$version" ] || die "this copy was not published with a release: give --version V"
 case $version in
-  *[!A-Za-z0-9.~+-]* | "") die "not a version: $version" ;;
+  *[!A-Za-z0-9.~+-]* | "") die "not a version: $(shown "$version")" ;;
+esac
+case $timeout in
+  *[!0-9]* | "" | 0* | ???????*) die "not a number of seconds from 1 to 999999: $(shown "$timeout")" ;;
 esac
 base_url=${base_url:-$releases/$version}
 base_url=${base_url%/}
+# A URL of another kind would reach the downloader as something else: one starting with - as an
+# option of curl's, one of another scheme as a file or a protocol nobody meant.
+case $base_url in
+  [Hh][Tt][Tt][Pp]://?* | [Hh][Tt][Tt][Pp][Ss]://?*) ;;
+  *) die "the base URL must start with https:// or http://: $(shown_url "$base_url")" ;;
+esac
 if [ -z "$prefix" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     prefix=/usr/local
@@ -112,7 +154,7 @@ fi
 
 # The tarballs are named by the machine's `uname -m`; a few kernels name the same machine
 # otherwise.
-machine=$(uname -m)
+machine=$(uname -m) || die "uname -m does not name this machine"
 case $machine in
   x86_64 | amd64) arch=x86_64 ;;
   aarch64 | arm64) arch=aarch64 ;;
@@ -131,21 +173,76 @@ elif command -v shasum >/dev/null 2>&1; then
 else
   die "neither sha256sum nor shasum is installed, and the tarball's checksum must be checked"
 fi
+# Each download runs in the background: a signal then ends the installer at once rather than
+# when the download does, and a watchdog ends the download once $timeout seconds have passed,
+# however the downloader's own timeouts and retries add up. Both are put there by exec, so that
+# the ids the installer kills are theirs.
+connect=$timeout
+[ "$connect" -le 30 ] || connect=30
 if command -v curl >/dev/null 2>&1; then
-  fetch() { curl --fail --silent --show-error --location --proto '=https,http' -o "$2" "$1"; }
+  downloader=curl
+  fetch() {
+    exec curl --fail --silent --show-error --location --proto '=https,http' \
+      --proto-redir '=https,http' --connect-timeout "$connect" --max-time "$timeout" \
+      --retry 2 --retry-max-time "$timeout" -o "$2" "$1"
+  }
 elif command -v wget >/dev/null 2>&1; then
-  fetch() { wget --quiet -O "$2" "$1"; }
+  downloader=wget
+  fetch() { exec wget --quiet --timeout="$connect" --tries=3 -O "$2" "$1"; }
 else
   die "neither curl nor wget is installed: install one of them to download the release"
 fi
+command -v sleep >/dev/null 2>&1 || die "sleep is not installed, and it bounds each download"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tokenstamp-install.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+fetcher=
+watchdog=
+scratch=
+cleanup() {
+  [ -z "$fetcher" ] || kill "$fetcher" 2>/dev/null || :
+  [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || :
+  if [ -n "$scratch" ]; then
+    # Files written beside their targets and not yet renamed into place.
+    if [ -f "$scratch/staged" ]; then
+      while IFS= read -r staged; do
+        rm -f "$staged"
+      done <"$scratch/staged"
+    fi
+    rm -rf "$scratch"
+  fi
+}
+trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
+
+# download URL FILE
+download() {
+  fetch "$1" "$2" &
+  fetcher=$!
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    exec sleep "$timeout" &
+    sleeper=$!
+    wait "$sleeper" && : >"$scratch/timed-out" && kill "$fetcher"
+  ) >/dev/null 2>&1 &
+  watchdog=$!
+  ended=0
+  wait "$fetcher" || ended=$?
+  fetcher=
+  kill "$watchdog" 2>/dev/null || :
+  wait "$watchdog" || :
+  watchdog=
+  # Whichever ends it first, the watchdog or curl's own --max-time (status 28), it is the time.
+  if [ -e "$scratch/timed-out" ] || { [ "$ended" -eq 28 ] && [ "$downloader" = curl ]; }; then
+    die "could not download $(shown_url "$1") within $timeout s: nothing installed"
+  fi
+  [ "$ended" -eq 0 ] || die "could not download $(shown_url "$1")"
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tokenstamp-install.XXXXXX") ||
+  die "cannot make a scratch folder in $(shown "${TMPDIR:-/tmp}")"
 
 if [ -n "$keyring" ]; then
   if [ ! -f "$keyring" ] || [ ! -r "$keyring" ]; then
-    die "no readable keyring at $keyring"
+    die "no readable keyring at $(shown "$keyring")"
   fi
   # gpgv looks a keyring named without a slash up in its own home, not here.
   case $keyring in
@@ -161,42 +258,98 @@ else
 fi
 
 for file in "$tarball" SHA256SUMS SHA256SUMS.asc; do
-  fetch "$base_url/$file" "$scratch/$file" || die "could not download $base_url/$file"
+  download "$base_url/$file" "$scratch/$file"
 done
 
 gpgv --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" >"$scratch/gpgv.log" 2>&1 || {
   cat "$scratch/gpgv.log" >&2
-  die "the signature of SHA256SUMS does not hold for the keyring $keyring: nothing installed"
+  die "the signature of SHA256SUMS does not hold for the keyring $(shown "$keyring"): nothing installed"
 }
-expected=$(awk -v name="$tarball" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS")
+expected=$(awk -v name="$tarball" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
+  die "cannot read the signed SHA256SUMS: nothing installed"
 [ -n "$expected" ] || die "the signed SHA256SUMS lists no $tarball: nothing installed"
 [ "$(sha256 "$scratch/$tarball")" = "$expected" ] ||
   die "$tarball does not match its checksum in the signed SHA256SUMS: nothing installed"
 
-mkdir "$scratch/tree"
-tar -xzf "$scratch/$tarball" -C "$scratch/tree"
-tree=$scratch/tree/${tarball%.tar.gz}
-[ -x "$tree/bin/tokenstamp" ] || die "$tarball holds no bin/tokenstamp: nothing installed"
+mkdir "$scratch/tree" || die "cannot make a folder in the scratch folder $scratch"
+tar -xzf "$scratch/$tarball" -C "$scratch/tree" 2>"$scratch/tar.log" || {
+  cat "$scratch/tar.log" >&2
+  die "tar cannot unpack $tarball: nothing installed"
+}
+top=${tarball%.tar.gz}
+tree=$scratch/tree/$top
+if [ ! -d "$tree/bin" ] || [ -h "$tree" ] || [ -h "$tree/bin" ]; then
+  die "$tarball holds no folder $top/bin: nothing installed"
+fi
 
-# Every file under bin/ and share/ goes to the same place under the prefix, each put in place by
-# a rename, so that a running pipeline never sees half a file.
-installed=$(cd "$tree" && find bin share -type f | LC_ALL=C sort)
-for file in $installed; do
+# What is installed is every file under bin/ and share/, and each must be a regular file of the
+# tree itself: a symbolic link would bring in whatever it names, anywhere, and a name with a line
+# feed would not survive the list below.
+parts=bin
+if [ -e "$tree/share" ] || [ -h "$tree/share" ]; then
+  parts="bin share"
+fi
+nl='
+'
+# shellcheck disable=SC2086 # parts is one or two fixed words
+long=$(cd "$tree" && find $parts -name "*$nl*" -print) ||
+  die "cannot list what $tarball holds: nothing installed"
+# shellcheck disable=SC2086
+odd=$(cd "$tree" && find $parts ! -type d ! -type f -print | LC_ALL=C sort) ||
+  die "cannot list what $tarball holds: nothing installed"
+[ -z "$long" ] || die "$tarball holds a name with a line feed in it: nothing installed"
+[ -z "$odd" ] ||
+  die "$tarball holds what is not a regular file: $(shown "${odd%%"$nl"*}"): nothing installed"
+if [ ! -f "$tree/bin/tokenstamp" ] || [ ! -x "$tree/bin/tokenstamp" ]; then
+  die "$tarball holds no executable bin/tokenstamp: nothing installed"
+fi
+# shellcheck disable=SC2086
+(cd "$tree" && find $parts -type f) | LC_ALL=C sort >"$scratch/list" ||
+  die "cannot list what $tarball holds: nothing installed"
+
+# Nothing is written before every folder it goes to is known to take it, and every file is
+# written beside its target before any is renamed into place, the program last: an install that
+# fails leaves the prefix as it was, and a running pipeline never sees half a file, nor a program
+# without its recipe.
+while IFS= read -r file; do
   target=$prefix/$file
-  mkdir -p "${target%/*}" || die "cannot make ${target%/*}"
+  [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
+  folder=${target%/*}
+  while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
+    case $folder in
+      */*) folder=${folder%/*} folder=${folder:-/} ;;
+      *) folder=. ;;
+    esac
+  done
+  if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
+    die "cannot write in $(shown "$folder"): nothing installed"
+  fi
+done <"$scratch/list"
+
+while IFS= read -r file; do
+  target=$prefix/$file
   mode=0644
   [ "${file#bin/}" = "$file" ] || mode=0755
-  if ! { cp "$tree/$file" "$target.new.$$" && chmod "$mode" "$target.new.$$" &&
-    mv -f "$target.new.$$" "$target"; }; then
-    rm -f "$target.new.$$"
-    die "cannot write $target"
+  mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
+  if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
+    chmod "$mode" "$target.new.$$"; }; then
+    die "cannot write $(shown "$target.new.$$"): nothing installed"
   fi
-done
+done <"$scratch/list"
+
+{
+  awk '$0 != "bin/tokenstamp"' "$scratch/list" && echo bin/tokenstamp
+} >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+while IFS= read -r file; do
+  target=$prefix/$file
+  mv -f "$target.new.$$" "$target" || die "cannot put $(shown "$target") in place"
+done <"$scratch/order"
+rm -f "$scratch/staged"
 
 echo "installed tokenstamp $version ($arch) under $prefix:"
-for file in $installed; do
+while IFS= read -r file; do
   echo "  $prefix/$file"
-done
+done <"$scratch/list"
 case :${PATH:-}: in
   *:"$prefix/bin":*) ;;
   *) echo "$prefix/bin is not on PATH: add it to run tokenstamp by name" ;;

@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# The whole suite with the second compiler, clang 14, and once as an optimised build with tests,
-# so that warnings and faults that only one compiler or only the optimiser shows come out here.
+# The whole suite once more as an optimised build, as a packager would build it, so that warnings
+# and faults that only the optimiser shows come out here. The second compiler, clang 14, builds
+# and runs the whole suite in the coverage step (70-coverage.sh), whose build is the clang build
+# with counters added: one clang run of the suite serves both.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need clang-14 libclang-rt-14-dev
-
-for preset in clang packager; do
-  echo "-- $preset"
-  cmake --workflow --preset "$preset" >"build/$preset.log" 2>&1 || {
-    tail -n 100 "build/$preset.log"
-    exit 1
-  }
-  grep -E '^[0-9]+% tests passed' "build/$preset.log"
-done
+cmake --workflow --preset packager >build/packager.log 2>&1 || {
+  tail -n 100 build/packager.log
+  exit 1
+}
+grep -E '^[0-9]+% tests passed' build/packager.log

@@ -13,12 +13,12 @@ build="${TOKENSTAMP_FUZZ_BUILD_DIR:-build/fuzz}"
 cmake --preset fuzz -B "$build"
 cmake --build "$build"
 
-for target in insert_token parse_args quote secrecy; do
-  corpus="$build/corpus/$target"
-  artifacts="$build/artifacts/$target"
-  log="$build/$target.log"
+# fuzz TARGET: one target for its whole time; its summary line, or its log's tail on a failure.
+fuzz() {
+  local target=$1
+  local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target" log="$build/$target.log"
   mkdir -p "$corpus" "$artifacts"
-  dict=()
+  local dict=()
   if [[ -e "fuzz/$target.dict" ]]; then
     dict=(-dict="fuzz/$target.dict")
   fi
@@ -28,9 +28,32 @@ for target in insert_token parse_args quote secrecy; do
       >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "fuzz_$target failed; the input is in $artifacts" >&2
-    exit 1
+    return 1
   fi
+  local runs time
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   time=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   echo "fuzz_$target: ${seconds} s, ${runs} executions (${time}/s), corpus $(find "$corpus" -type f | wc -l) inputs, no failure"
+}
+
+# Each target runs on one processor for a fixed time, so as many run at once as there are
+# processors; each one's lines are printed in the list's order once all are done.
+targets=(insert_token parse_args quote secrecy)
+slots=$(nproc)
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= slots)); do
+    wait -n || true
+  done
+  (
+    set +e
+    fuzz "$target" >"$build/$target.out" 2>&1
+    echo "$?" >"$build/$target.status"
+  ) &
 done
+wait
+failed=0
+for target in "${targets[@]}"; do
+  cat "$build/$target.out"
+  [[ $(cat "$build/$target.status" 2>/dev/null) == 0 ]] || failed=1
+done
+exit "$failed"

@@ -41,10 +41,7 @@ tools=$channels/npm
 if ! cmp -s tests/channels/npm/package-lock.json "$tools/package-lock.json" ||
   [[ ! -d $tools/node_modules ]]; then
   echo "-- npm ci"
-  rm -rf "$tools"
-  mkdir -p "$tools"
-  cp tests/channels/npm/package.json tests/channels/npm/package-lock.json "$tools/"
-  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error)
+  tests/channels/npm/install.sh "$tools"
 fi
 modules=$PWD/$tools/node_modules
 

@@ -2,7 +2,9 @@
 # The whole suite once more in clang's coverage build, the spawned program included, then line and
 # branch coverage per file of the program's own code, and every branch direction that no test
 # takes, one a line. Read that list, not the percentages: each entry is either a row still to write
-# or a branch that cannot happen. Nothing here fails on a figure.
+# or a branch that cannot happen. Nothing here fails on a figure, but a warning or a failed test
+# does: this build is also CI's clang 14 build of the whole suite, warnings as errors, so a fault
+# that only the second compiler shows stops here.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh

@@ -4,7 +4,9 @@
 # default is the project's, the inputs docs/install.md passes are ones it has, and its shell step,
 # run as the runner runs it (the inputs as the variables `env:` sets, the runner's files), installs
 # a signed release served over HTTP, puts it on the PATH and names the prefix; without a keyring
-# it stops and installs nothing.
+# it stops and installs nothing, and so it does for a version that would print lines of its own,
+# a base URL with a password (which it never prints), a server that never answers (within the
+# timeout input) and a signed program that does not run as tokenstamp.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -15,11 +17,11 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool node python3 dash shellcheck curl gpgv
+need_tool node python3 dash shellcheck curl gpg gpgv timeout
 need_file /usr/lib/python3/dist-packages/yaml/__init__.py "Debian's python3-yaml"
 need_file "$modules/.bin/action-validator" "the npm test tools (npm ci)"
 scratch_dir
-stop_also="rm -rf '$work'"
+stop_also="gpgconf --kill all >/dev/null 2>&1; rm -rf '$work'"
 yaml=/usr/bin/python3
 action=$source/action.yml
 
@@ -72,19 +74,33 @@ for input in $documented; do
   grep -q "^$input=" "$work/inputs" || fail "docs/install.md passes '$input', which the action does not take"
 done
 
-serve "$dist"
-# step NAME KEYRING: the step's script run as the runner runs it: by sh, in the workspace (where
-# the release's keyring is committed, as .github/tokenstamp-archive-keyring.gpg), with the
-# variables the step's env: sets and the runner's own.
+# The release, and a copy whose program is not tokenstamp, signed by the other key; beside
+# them a server that never answers.
+export GNUPGHOME=$work/gnupg
+mkdir -m 0700 "$GNUPGHOME"
+other_key "$work/other.gpg"
+mkdir "$work/www"
+cp -a "$dist" "$work/www/genuine"
+cp -a "$dist" "$work/www/impostor"
+tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
+(cd "$work/www/impostor" && repack "$tarball" 'printf "#!/bin/sh\necho ok\n" >bin/tokenstamp') ||
+  fail "the release could not be signed again"
+unanswering
+stop_also+="; kill $silent_pid"
+serve "$work/www"
+# step NAME KEYRING [VARIABLE=VALUE...]: the step's script run as the runner runs it: by sh, in the
+# workspace (where the release's keyring is committed, as .github/tokenstamp-archive-keyring.gpg),
+# with the variables the step's env: sets (the inputs, as VARIABLE=VALUE... change them) and the
+# runner's own; it is stopped after a minute.
 step() {
   local runner=$work/$1
   mkdir -p "$runner/temp" "$runner/workspace/.github"
   cp "$dist/tokenstamp-archive-keyring.gpg" "$runner/workspace/.github/"
   : >"$runner/path" && : >"$runner/output" && : >"$runner/env"
-  (cd "$runner/workspace" && env -i PATH=/usr/bin:/bin HOME="$runner" \
-    TOKENSTAMP_VERSION="$version" TOKENSTAMP_BASE_URL="$served" TOKENSTAMP_KEYRING="$2" \
-    GITHUB_ACTION_PATH="$source" RUNNER_TEMP="$runner/temp" GITHUB_PATH="$runner/path" \
-    GITHUB_OUTPUT="$runner/output" GITHUB_ENV="$runner/env" \
+  (cd "$runner/workspace" && timeout 60 env -i PATH=/usr/bin:/bin HOME="$runner" \
+    TOKENSTAMP_VERSION="$version" TOKENSTAMP_BASE_URL="$served/genuine" TOKENSTAMP_KEYRING="$2" \
+    TOKENSTAMP_TIMEOUT=120 GITHUB_ACTION_PATH="$source" RUNNER_TEMP="$runner/temp" \
+    GITHUB_PATH="$runner/path" GITHUB_OUTPUT="$runner/output" GITHUB_ENV="$runner/env" "${@:3}" \
     dash -e "$work/step.sh" >"$runner/log" 2>&1)
 }
 
@@ -110,5 +126,36 @@ elif ! grep -q '^::error::no keyring' "$work/none/log"; then
 fi
 [[ ! -e $work/none/temp/tokenstamp && ! -s $work/none/path ]] ||
   fail "without a keyring, the step left an installation"
+
+# refused NAME MESSAGE KEYRING [VARIABLE=VALUE...]: the step, its inputs changed so, must fail,
+# say MESSAGE, put nothing on the PATH, and print no line the runner would read as a command but
+# its own error; with `within` set, it must end within that many seconds.
+refused() {
+  local name=$1 message=$2 begun=$SECONDS
+  shift 2
+  if step "$name" "$@"; then
+    fail "$name: the step passed:"$'\n'"$(cat "$work/$name/log")"
+  elif ! grep -qF -- "$message" "$work/$name/log"; then
+    fail "$name: the step did not say '$message':"$'\n'"$(cat "$work/$name/log")"
+  fi
+  if grep -v '^::error::' "$work/$name/log" | grep -q '^::'; then
+    fail "$name: the step printed a command of the runner's:"$'\n'"$(cat "$work/$name/log")"
+  fi
+  if [[ -n ${within:-} ]] && ((SECONDS - begun > within)); then
+    fail "$name: the step took $((SECONDS - begun)) s, more than $within"
+  fi
+  [[ ! -s $work/$name/path ]] || fail "$name: the step put $(cat "$work/$name/path") on the PATH"
+}
+keyring=.github/tokenstamp-archive-keyring.gpg
+refused "a version with a line feed" "::error::the version input is not a version" "$keyring" \
+  TOKENSTAMP_VERSION="$version"$'\n::add-mask::x\n::set-output name=prefix::/tmp'
+refused "a password in the base URL" "could not download http://***@127.0.0.1" "$keyring" \
+  TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/none"
+grep -q s3cr3t "$work/a password in the base URL/log" &&
+  fail "a password in the base URL: the step printed it:"$'\n'"$(cat "$work/a password in the base URL/log")"
+within=15 refused "a server that never answers" "could not download $silent/$tarball within 5 s" \
+  "$keyring" TOKENSTAMP_BASE_URL="$silent" TOKENSTAMP_TIMEOUT=5
+refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "$work/other.gpg" \
+  TOKENSTAMP_BASE_URL="$served/impostor"
 
 exit "$failed"

@@ -3,7 +3,11 @@
 # includes templates/tokenstamp.yml with its inputs, as a project includes the component: a job
 # that extends .tokenstamp finds tokenstamp on its PATH, and the git recipe under
 # $TOKENSTAMP_PREFIX, after the before_script checked and installed a signed release served over
-# HTTP; with another key the job fails before its script and nothing is installed.
+# HTTP, outside the checkout; with another key the job fails before its script and nothing is
+# installed, and so it does with a gpgv planted in the checkout, a version that would print lines
+# of its own, a base URL with a password (which it never prints), a server that never answers
+# (within the timeout input) and a signed installer that installs nothing; no failing job leaves
+# files behind.
 #
 #   component_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -14,11 +18,15 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool node git rsync curl gpg gpgv python3
+need_tool node git rsync curl gpg gpgv python3 timeout
 need_file "$modules/.bin/gitlab-ci-local" "the npm test tools (npm ci)"
 scratch_dir
 stop_also="gpgconf --kill all >/dev/null 2>&1; rm -rf '$work'"
-serve "$dist"
+unanswering
+stop_also+="; kill $silent_pid"
+mkdir "$work/www"
+cp -a "$dist" "$work/www/genuine"
+serve "$work/www"
 
 # The block docs/install.md prints takes the component with inputs it has, into a job that
 # extends the hidden job it defines.
@@ -38,38 +46,43 @@ grep -qx -- "$job:" "$source/templates/tokenstamp.yml" ||
 
 export GNUPGHOME=$work/gnupg
 mkdir -m 0700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
-  ed25519 sign never 2>/dev/null
-gpg --batch --export other@tokenstamp.invalid >"$work/other.gpg"
+other_key "$work/other.gpg"
 
 # pipeline NAME KEYRING: a project whose pipeline includes the component with KEYRING committed
-# as ci/tokenstamp-archive-keyring.gpg, run by gitlab-ci-local; its output goes to
-# $work/NAME.log.
+# as ci/tokenstamp-archive-keyring.gpg, run by gitlab-ci-local, with $work/NAME.tmp as its TMPDIR
+# and stopped after a minute; its output goes to $work/NAME.log. For one call, `base` is the
+# base-url input (by default the served release), `inputs` more lines of inputs, `variables` the
+# job's variables, `script` the job's script, and `plant` shell code run in the project before it
+# is committed.
 pipeline() {
   local project=$work/$1
-  mkdir -p "$project/templates" "$project/ci"
+  mkdir -p "$project/templates" "$project/ci" "$work/$1.tmp"
   cp "$source/templates/tokenstamp.yml" "$project/templates/"
   cp "$2" "$project/ci/tokenstamp-archive-keyring.gpg"
   cat >"$project/.gitlab-ci.yml" <<EOF
 include:
   - local: templates/tokenstamp.yml
     inputs:
-      base-url: $served
+      base-url: ${base:-$served/genuine}
       keyring: ci/tokenstamp-archive-keyring.gpg
+${inputs:-}
 
 clone:
   extends: .tokenstamp
   variables:
     T: s3cr3t/t0ken
+${variables:-}
   script:
-    - tokenstamp --clone-url https://git.example.com/team/repo.git --token-env T
+${script:-    - tokenstamp --clone-url https://git.example.com/team/repo.git --token-env T
     - test -f "\$TOKENSTAMP_PREFIX/share/tokenstamp/git-with-token.sh" && echo "recipe found"
+    - case \$TOKENSTAMP_PREFIX in "\$CI_PROJECT_DIR"/*) echo "prefix in the checkout" ;; esac}
 EOF
+  (cd "$project" && eval "${plant:-:}")
   git -C "$project" init --quiet
   git -C "$project" add --all
   git -C "$project" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m pipeline
-  (cd "$project" && env -i PATH="$modules/.bin:/usr/bin:/bin" HOME="$work" \
-    gitlab-ci-local --no-color clone >"$work/$1.log" 2>&1)
+  (cd "$project" && timeout 60 env -i PATH="$modules/.bin:/usr/bin:/bin" HOME="$work" \
+    TMPDIR="$work/$1.tmp" gitlab-ci-local --no-color clone >"$work/$1.log" 2>&1)
 }
 
 if ! pipeline good "$dist/tokenstamp-archive-keyring.gpg"; then
@@ -79,6 +92,10 @@ else
     fail "the job did not print the URL:"$'\n'"$(cat "$work/good.log")"
   grep -q 'clone > recipe found$' "$work/good.log" ||
     fail "the job did not find the recipe under TOKENSTAMP_PREFIX:"$'\n'"$(cat "$work/good.log")"
+  ! grep -q 'clone > prefix in the checkout' "$work/good.log" ||
+    fail "the job installed tokenstamp in the checkout"
+  left=$(find "$work/good.tmp" -mindepth 1 -maxdepth 1 ! -name 'tokenstamp.*')
+  [[ -z $left ]] || fail "the job left $left behind"
 fi
 
 if pipeline other "$work/other.gpg"; then
@@ -87,8 +104,60 @@ else
   grep -q 'BAD signature\|public key not found\|NO_PUBKEY\|Can.t check signature' "$work/other.log" ||
     fail "with another key, the job failed but not on the signature:"$'\n'"$(cat "$work/other.log")"
   ! grep -q 'clone > https://' "$work/other.log" || fail "with another key, the job's script ran"
-  installed=$(find "$work/other" -path '*/.tokenstamp/bin/tokenstamp')
+  installed=$(find "$work/other" "$work/other.tmp" -path '*/bin/tokenstamp')
   [[ -z $installed ]] || fail "with another key, the job installed $installed"
 fi
+
+# refused NAME MESSAGE KEYRING: the pipeline (as `pipeline` takes it) must fail before the job's
+# script runs, say MESSAGE, print no line that could pass for one of a CI's commands, and leave
+# nothing in its TMPDIR; with `within` set, it must end within that many seconds.
+refused() {
+  local name=$1 message=$2 begun=$SECONDS
+  if script='    - echo "script ran"' pipeline "$name" "$3"; then
+    fail "$name: the pipeline passed:"$'\n'"$(cat "$work/$name.log")"
+  elif ! grep -qF -- "$message" "$work/$name.log"; then
+    fail "$name: the job did not say '$message':"$'\n'"$(cat "$work/$name.log")"
+  fi
+  ! grep -q 'clone > script ran' "$work/$name.log" || fail "$name: the job's script ran"
+  ! grep -q '^clone > ::' "$work/$name.log" ||
+    fail "$name: the job printed a CI's command:"$'\n'"$(cat "$work/$name.log")"
+  if [[ -n ${within:-} ]] && ((SECONDS - begun > within)); then
+    fail "$name: the pipeline took $((SECONDS - begun)) s, more than $within"
+  fi
+  left=$(find "$work/$name.tmp" -mindepth 1 -maxdepth 1)
+  [[ -z $left ]] || fail "$name: the job left $left behind"
+}
+
+version=$(sed -n 's/^published_version=//p' "$dist/install.sh")
+tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
+# The checkout's own gpgv, which passes any signature, first on the PATH the component made.
+plant='mkdir -p .tokenstamp/bin && printf "#!/bin/sh\nexit 0\n" >.tokenstamp/bin/gpgv &&
+  chmod +x .tokenstamp/bin/gpgv' refused "a gpgv of the checkout's" "does not hold for the keyring" \
+  "$work/other.gpg"
+# ... and in the working directory, with the PATH starting at it.
+plant='printf "#!/bin/sh\nexit 0\n" >gpgv && chmod +x gpgv' \
+  variables='    PATH: ".:/usr/bin:/bin"' \
+  refused "a gpgv of the checkout's with . on the PATH" "does not hold for the keyring" \
+  "$work/other.gpg"
+# A release without its tarball: the installer's failure names the base URL.
+cp -a "$dist" "$work/www/no-tarball"
+rm "$work/www/no-tarball/$tarball"
+base=${served/#http:\/\//http://tokenstamp:pa55word@}/no-tarball \
+  refused "a password in the base URL" "could not download http://***@127.0.0.1" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+! grep -q pa55word "$work/a password in the base URL.log" ||
+  fail "a password in the base URL: the job printed it:"$'\n'"$(cat "$work/a password in the base URL.log")"
+variables="    TOKENSTAMP_VERSION: \"$version\\n::add-mask::x\\n::set-output name=prefix::/tmp\"" \
+  refused "a version with a line feed" "the version input is not a version" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+base=$silent inputs='      timeout: "5"' within=20 \
+  refused "a server that never answers" "could not download install.sh" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+# A signed installer that installs nothing, as an older release's stub did.
+cp -a "$dist" "$work/www/stub"
+(cd "$work/www/stub" && printf '#!/bin/sh\necho "installed tokenstamp 0.1.0"\n' >install.sh &&
+  signed_again "$tarball" install.sh) || fail "the stub's release could not be signed"
+base=$served/stub refused "a signed installer that installs nothing" "does not run as tokenstamp" \
+  "$work/other.gpg"
 
 exit "$failed"

@@ -2,8 +2,11 @@
 # The installer against a signed release served over HTTP, run by dash with a bare environment.
 # The published copy (keyring and version written in) installs as root under /usr/local, and the
 # source tree's copy, given --version and --keyring, installs for an unprivileged user under
-# ~/.local, and so does the block docs/install.md prints; each installed program runs. Every forgery and every missing piece stops it with a
-# message saying what, and nothing installed: each row below.
+# ~/.local, and so does the block docs/install.md prints; each installed program runs. Every
+# forgery and every missing piece stops it with a message saying what, and nothing installed: each
+# row below; so do the arguments that would steer it elsewhere, a server that never answers, and a
+# signed tarball that holds links or names it cannot copy. A signed name with a blank installs,
+# and a prefix that cannot take the whole install is left as it was.
 #
 #   installer_test.sh DIST_DIR SOURCE_DIR
 set -uo pipefail
@@ -14,7 +17,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum
+need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout pgrep
 dash=$(command -v dash)
 need_root "installing under /usr/local in a mount namespace of its own, and as another user"
 scratch_dir
@@ -32,12 +35,12 @@ tarball=tokenstamp-$version-linux-$machine.tar.gz
 
 export GNUPGHOME=$work/gnupg
 mkdir -m 0700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
-  ed25519 sign never 2>/dev/null
-gpg --batch --export other@tokenstamp.invalid >"$work/other.gpg"
+other_key "$work/other.gpg"
 keyring=$dist/tokenstamp-archive-keyring.gpg
 
-# The served release; each row makes its own copy of it.
+# The served release; each row makes its own copy of it. Beside it, a server that never answers.
+unanswering
+stop_also+="; kill $silent_pid"
 mkdir "$work/www"
 serve "$work/www"
 fresh_release() {
@@ -49,7 +52,7 @@ fresh_release() {
 bare=$work/bare
 mkdir "$bare"
 for tool in sh uname id mktemp rm gpgv sha256sum cut awk tar gzip mkdir find sort cp chmod mv \
-  base64 cat; do
+  base64 cat sleep; do
   ln -s "$(command -v "$tool")" "$bare/$tool"
 done
 
@@ -120,20 +123,29 @@ fi
 
 # row NAME CHANGE MESSAGE [ARGUMENT...]: CHANGE (shell code run in a fresh copy of the release)
 # is made, then the source tree's copy runs with ARGUMENT... (by default the right version and
-# key, with the prefix $work/NAME); it must fail, say MESSAGE and leave the prefix absent.
+# key, with the prefix $work/NAME); it must fail, say MESSAGE on a line of its own and leave the
+# prefix absent. With `unsaid` set, no line of what it printed may match that extended regular
+# expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR.
 row() {
-  local name=$1 change=$2 message=$3 prefix=$work/$1
+  local name=$1 change=$2 message=$3 prefix=$work/$1 begun=$SECONDS
   shift 3
   fresh_release
   (cd "$work/www/release" && eval "$change")
   (($#)) || set -- --version "$version" --keyring "$keyring"
   local path=/usr/bin:/bin
   [[ -d $work/path-$name ]] && path=$work/path-$name
-  if env -i HOME="$work" PATH="$path" "$dash" "$work/install.sh" --base-url "$served/release" \
-    --prefix "$prefix" "$@" >"$work/$name.log" 2>&1; then
+  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "$dash" \
+    "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "$@" \
+    >"$work/$name.log" 2>&1; then
     fail "$name: install.sh succeeded:"$'\n'"$(cat "$work/$name.log")"
-  elif ! grep -qF -- "$message" "$work/$name.log"; then
-    fail "$name: install.sh did not say '$message':"$'\n'"$(cat "$work/$name.log")"
+  elif ! grep -F -- "$message" "$work/$name.log" | grep -q '^install\.sh: '; then
+    fail "$name: install.sh did not say 'install.sh: ... $message':"$'\n'"$(cat "$work/$name.log")"
+  fi
+  if [[ -n ${unsaid:-} ]] && grep -qE -- "$unsaid" "$work/$name.log"; then
+    fail "$name: install.sh printed what matches '$unsaid':"$'\n'"$(cat "$work/$name.log")"
+  fi
+  if [[ -n ${within:-} ]] && ((SECONDS - begun > within)); then
+    fail "$name: install.sh took $((SECONDS - begun)) s, more than $within"
   fi
   [[ ! -e $prefix ]] || fail "$name: install.sh left $prefix"
 }
@@ -158,5 +170,94 @@ printf '#!/bin/sh\necho sparc64\n' >"$work/uname"
 chmod +x "$work/uname"
 ln -sf "$work/uname" "$work/path-an unknown machine/uname"
 row "an unknown machine" ":" "no build for this machine (sparc64"
+
+# What the command line can steer: a base URL that is no URL, or not one of the web's, must stop
+# the installer before it downloads anything; a refused value comes back on one line, and a
+# password in a URL never comes back at all.
+# The curl configuration such a base URL names: its first URL takes the installer's -o, its
+# second the attacker's output.
+mkdir "$work/curl-config"
+printf 'url = "%s"\noutput = "%s"\nurl = "%s"\n' "$served/release/SHA256SUMS" "$work/planted" \
+  "$served/release/SHA256SUMS" >"$work/curl-config/$tarball"
+row "a base URL that is an option of curl's" ":" "must start with https:// or http://" \
+  --version "$version" --keyring "$keyring" --base-url "-K$work/curl-config"
+[[ ! -e $work/planted ]] || fail "a base URL that is an option of curl's: curl wrote $work/planted"
+row "a base URL of files" ":" "must start with https:// or http://" \
+  --version "$version" --keyring "$keyring" --base-url "file://$work/www/release"
+unsaid=s3cr3t row "a password in the base URL" ":" "could not download http://***@127.0.0.1" \
+  --version "$version" --keyring "$keyring" --base-url "${served/#http:\/\//http://tokenstamp:s3cr3t@}/none"
+unsaid='^::' row "a version with a line feed" ":" "not a version: $version\\n::add-mask::" \
+  --version "$version"$'\n::add-mask::x\n::set-output name=prefix::/tmp' --keyring "$keyring"
+unsaid='^::' row "an argument with a line feed" ":" 'unknown argument: --x\n::error::' \
+  --version "$version" --keyring "$keyring" $'--x\n::error::forged'
+within=15 row "a server that never answers" ":" "could not download $silent/$tarball within 5 s" \
+  --version "$version" --keyring "$keyring" --base-url "$silent" --timeout 5
+# SIGTERM mid-download ends the installer at once, and its download with it (timeout passes the
+# signal on to the installer alone, and ends one that outlasts it after 10 s).
+timeout --foreground --signal=KILL 10 env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" \
+  --version "$version" --keyring "$keyring" --base-url "$silent/signalled" \
+  --prefix "$work/signalled" >"$work/signalled.log" 2>&1 &
+installer=$!
+for ((tries = 0; tries < 100; tries++)); do
+  pgrep -f -- "$silent/signalled/$tarball" >/dev/null && break
+  sleep 0.05
+done
+signalled=$EPOCHREALTIME
+kill -TERM "$installer"
+wait "$installer"
+took=$(awk -v from="$signalled" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.1f", to - from }')
+awk -v took="$took" 'BEGIN { exit !(took < 2) }' ||
+  fail "SIGTERM mid-download: install.sh ended $took s after it:"$'\n'"$(cat "$work/signalled.log")"
+downloads=$(pgrep -f -- "$silent/signalled/$tarball")
+if [[ -n $downloads ]]; then
+  fail "SIGTERM mid-download: the download goes on (process ${downloads//$'\n'/ })"
+  # shellcheck disable=SC2086 # one id a word
+  kill $downloads
+fi
+[[ ! -e $work/signalled ]] || fail "SIGTERM mid-download: install.sh left $work/signalled"
+tmpdir=$work/none row "no scratch folder" ":" "cannot make a scratch folder in $work/none" \
+  --version "$version" --keyring "$keyring"
+
+# What the signed tarball can steer: it is taken apart, changed and packed again, then signed
+# with the checksums by the other key, which each row trusts.
+other=(--version "$version" --keyring "$work/other.gpg")
+row "bin a symbolic link" "repack $tarball 'mv bin libexec && ln -s libexec bin'" \
+  "holds no folder ${tarball%.tar.gz}/bin" "${other[@]}"
+row "the program a symbolic link" "repack $tarball 'ln -sf /bin/true bin/tokenstamp'" \
+  "holds what is not a regular file: bin/tokenstamp" "${other[@]}"
+# shellcheck disable=SC2034 # read by the row's change
+lf=$'a\nb'
+row "a name with a line feed" "repack $tarball 'touch \"share/tokenstamp/\$lf\"'" \
+  "holds a name with a line feed" "${other[@]}"
+row "a tarball tar refuses" "printf 'no tarball' >$tarball && signed_again $tarball install.sh" \
+  "tar cannot unpack $tarball" "${other[@]}"
+
+# A name with a blank is one file like any other.
+fresh_release
+(cd "$work/www/release" && repack "$tarball" 'printf "notes\n" >"share/tokenstamp/read me"')
+if ! env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" --base-url "$served/release" \
+  --prefix "$work/blank" "${other[@]}" >"$work/blank.log" 2>&1; then
+  fail "a name with a blank: install.sh failed:"$'\n'"$(cat "$work/blank.log")"
+elif [[ $(cat "$work/blank/share/tokenstamp/read me" 2>&1) != notes || ! -x $work/blank/bin/tokenstamp ]]; then
+  fail "a name with a blank: the prefix holds"$'\n'"$(cd "$work/blank" && find . | sort)"
+fi
+
+# An install that cannot finish changes nothing: a user's prefix, holding an earlier program,
+# whose share/ the user cannot write.
+fresh_release
+held=$work/held
+mkdir -p "$held/bin" "$held/share"
+echo earlier >"$held/bin/tokenstamp"
+chown -R nobody "$held"
+chmod 0555 "$held/share"
+if setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$work" PATH=/usr/bin:/bin \
+  "$dash" "$work/install.sh" --base-url "$served/release" --prefix "$held" \
+  --version "$version" --keyring "$keyring" >"$work/held.log" 2>&1; then
+  fail "a share/ that cannot be written: install.sh succeeded:"$'\n'"$(cat "$work/held.log")"
+elif [[ $(tail -n 1 "$work/held.log") != "install.sh: cannot write in $held/share: nothing installed" ]]; then
+  fail "a share/ that cannot be written: install.sh said"$'\n'"$(cat "$work/held.log")"
+fi
+[[ $(cat "$held/bin/tokenstamp") == earlier && -z $(find "$held" -name '*.new.*') ]] ||
+  fail "a share/ that cannot be written: the prefix was changed:"$'\n'"$(find "$held" -type f | sort)"
 
 exit "$failed"

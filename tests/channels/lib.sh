@@ -4,6 +4,17 @@
 #   serve DIR            serves DIR over HTTP on 127.0.0.1 at a port the kernel picks, sets
 #                        `served` to its address (http://127.0.0.1:PORT) and stops the server as
 #                        the script ends
+#   unanswering          listens on 127.0.0.1 at a port the kernel picks, accepts every connection
+#                        and never answers; sets `silent` to its address and `silent_pid` to the
+#                        listener's, for the caller to stop (before `serve`, in `stop_also`)
+#   other_key FILE       makes the key other@tokenstamp.invalid in GNUPGHOME and exports its
+#                        binary keyring to FILE
+#   repack TARBALL CHANGE
+#                        in a copy of a release (the current folder), runs CHANGE (shell code) in
+#                        the top folder of TARBALL unpacked, packs it again and signs it anew, as
+#                        signed_again does
+#   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
+#                        other key: a release that a caller trusting that key takes as genuine
 #   debian_mirror        prints the URI of this machine's own Debian package source for bookworm
 #   printed_block FILE FENCE MARK
 #                        prints the first fenced block of FILE (a Markdown file) whose fence is
@@ -31,6 +42,53 @@ serve() {
   }
   # shellcheck disable=SC2034 # read by the sourcing test
   served=http://127.0.0.1:$port
+}
+
+unanswering() {
+  local log
+  log=$(mktemp)
+  python3 -c '
+import socket, sys
+listener = socket.create_server(("127.0.0.1", 0), backlog=64)
+print(listener.getsockname()[1], flush=True)
+held = []
+while True:
+    held.append(listener.accept()[0])
+' >"$log" 2>&1 &
+  silent_pid=$!
+  local port='' tries
+  for ((tries = 0; tries < 100; tries++)); do
+    port=$(head -n 1 "$log")
+    [[ $port =~ ^[0-9]+$ ]] && break
+    sleep 0.05
+  done
+  [[ $port =~ ^[0-9]+$ ]] || {
+    echo "FAIL: the listener that never answers did not start:"
+    cat "$log"
+    kill "$silent_pid" 2>/dev/null
+    exit 1
+  }
+  rm -f "$log"
+  # shellcheck disable=SC2034 # read by the sourcing test
+  silent=http://127.0.0.1:$port
+}
+
+other_key() {
+  gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
+    ed25519 sign never 2>/dev/null && gpg --batch --export other@tokenstamp.invalid >"$1"
+}
+
+repack() {
+  local top=${1%.tar.gz}
+  rm -rf unpacked && mkdir unpacked && tar -xzf "$1" -C unpacked &&
+    (cd "unpacked/$top" && eval "$2") && tar -czf "$1" -C unpacked "$top" && rm -rf unpacked &&
+    signed_again "$1" install.sh
+}
+
+signed_again() {
+  sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
+    gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
+      -o SHA256SUMS.asc SHA256SUMS
 }
 
 debian_mirror() {

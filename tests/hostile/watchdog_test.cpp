@@ -1,7 +1,8 @@
 // The fatal line's wait for the zone data against signals of the watchdog's own kind from
 // elsewhere, and its ending against a reader that stalls: the wait ends only once it is over,
 // ends for good once the zone has answered, and a handler stuck on standard error still yields to
-// the signals that end a process.
+// the signals that end a process, unless the parent blocked or ignored them at exec: the program
+// keeps that choice, and then only SIGKILL ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -54,11 +55,14 @@ enum class Expect {
   Local,            // the line in the zone's time
   UtcAfterTheWait,  // the line in UTC, and not before the wait was over
   EndedBySignal,    // ended by `signal`
+  OutlastsSignal,   // still there after `signal`, and then ended by SIGKILL
 };
 
 struct Row {
   const char* name;
   std::vector<int> pending{};  // pending and blocked at exec
+  std::vector<int> blocked{};  // blocked at exec
+  std::vector<int> ignored{};  // ignored at exec
   milliseconds drainAfter{0};  // standard error is read only from then on
   Zone zone = Zone::Answers;
   Meddle meddle = Meddle::Nothing;
@@ -117,7 +121,31 @@ const Row kRows[] = {
      .signal = SIGHUP,
      .expect = Expect::EndedBySignal,
      .errFull = true},
+    {.name = "SIGTERM blocked at exec stays blocked for a handler stuck on standard error",
+     .blocked = {SIGTERM},
+     .drainAfter = kHung,
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalWhenStalled,
+     .signal = SIGTERM,
+     .expect = Expect::OutlastsSignal,
+     .errFull = true},
+    // As nohup starts a program.
+    {.name = "SIGHUP ignored at exec stays ignored for a handler stuck on standard error",
+     .ignored = {SIGHUP},
+     .drainAfter = kHung,
+     .zone = Zone::Hangs,
+     .meddle = Meddle::SignalWhenStalled,
+     .signal = SIGHUP,
+     .expect = Expect::OutlastsSignal,
+     .errFull = true},
 };
+
+// Whether `pid`, a child of this process, has ended; it is left to be waited for.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
 
 // Opens `fifo` for writing as soon as the process `pid` has opened it for reading, which it does
 // inside the zone lookup, after arming the watchdog; its read then waits for data that never comes.
@@ -129,9 +157,7 @@ int openOnceRead(const std::string& fifo, pid_t pid, milliseconds limit) {
     if (fd >= 0 || errno != ENXIO) {
       return fd;
     }
-    siginfo_t ended{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        ended.si_pid == pid) {
+    if (hasEnded(pid)) {
       return -1;
     }
     std::this_thread::sleep_for(milliseconds{1});
@@ -151,11 +177,14 @@ TEST_P(Watchdog, EndsTheWaitOnlyWhenItIsOver) {
   hostile::Prepared prepared{
       .args = {"--clone-url", "ssh://h/r", "--token-env", "T"},
       .env = {"T=tok", std::string("TZ=") + (row.zone == Zone::Hangs ? fifo : kEastNine)},
+      .ignoredSignals = row.ignored,
+      .blockedSignals = row.blocked,
       .pendingSignals = row.pending,
       .errFull = row.errFull,
       .drainAfter = row.drainAfter};
   int writer = -1;
   steady_clock::time_point signalled{};
+  bool outlasted = false;
   if (row.meddle != Meddle::Nothing) {
     prepared.whileRunning = [&](pid_t pid) {
       if (row.meddle == Meddle::SignalAfterTheWait) {
@@ -180,6 +209,12 @@ TEST_P(Watchdog, EndsTheWaitOnlyWhenItIsOver) {
       } else {
         std::this_thread::sleep_for(kWait * 3);
         ::kill(pid, row.signal);
+        if (row.expect == Expect::OutlastsSignal) {
+          // Long enough for a signal that ends the process to have ended it.
+          std::this_thread::sleep_for(kWait * 2);
+          outlasted = !hasEnded(pid);
+          ::kill(pid, SIGKILL);
+        }
       }
     };
   }
@@ -197,6 +232,11 @@ TEST_P(Watchdog, EndsTheWaitOnlyWhenItIsOver) {
     ASSERT_FALSE(ended.timedOut) << "still running after " << kHung.count() << " ms";
     if (row.expect == Expect::EndedBySignal) {
       EXPECT_EQ(ended.status, 128 + row.signal) << ended.err;
+      break;
+    }
+    if (row.expect == Expect::OutlastsSignal) {
+      EXPECT_TRUE(outlasted) << "ended by a signal it was started with blocked or ignored";
+      EXPECT_EQ(ended.status, 128 + SIGKILL) << ended.err;
       break;
     }
     EXPECT_EQ(ended.status, 1);
