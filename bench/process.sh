@@ -2,7 +2,8 @@
 # Whole-process cost of one typical invocation, side by side with what it competes against: the
 # minimal C program that writes one line, built exactly as the release binary is (the floor),
 # /bin/true, and a shell splicing the token in with sed. Prints median wall-time ratios, the
-# instruction count of one invocation and peak resident memory.
+# instruction count of one invocation and peak resident memory (the program's own, as
+# bench/peak_rss.c reads it; it moves from run to run, so the median of 9 runs is given).
 #
 #   bench/process.sh [--quick] [path/to/tokenstamp [path/to/minimal]]
 #
@@ -27,7 +28,8 @@ if [[ "${1:-}" == "--quick" ]]; then
 fi
 tokenstamp=$(executable "${1:-build/bench/tokenstamp}" "tokenstamp binary")
 minimal=$(executable "${2:-build/bench/bench/tokenstamp_minimal}" "minimal program")
-need_tool hyperfine jq valgrind /usr/bin/time
+peakRss=$(executable build/bench/bench/tokenstamp_peak_rss "peak memory reader")
+need_tool hyperfine jq valgrind
 # Both programs start from copies made the same way: how a file came into the page cache (written by
 # a linker in pieces or copied whole) changes how fast it can be mapped, by more than the gap measured.
 cp "$minimal" "$work/minimal"
@@ -85,8 +87,12 @@ instructions() {
   cat "$work"/callgrind.out.* | awk '/^totals:/ { sum += $2 } END { print sum }'
 }
 
+# The median of the program's own peak over 9 runs.
 peakKiB() {
-  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+  local _
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    "$peakRss" "$@" || return
+  done | sort -n | sed -n 5p
 }
 
 declare -A med ins rss

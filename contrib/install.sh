@@ -26,7 +26,8 @@ usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
 
 Downloads tokenstamp's tarball for this machine, SHA256SUMS and SHA256SUMS.asc from one release's
 folder, checks the signature with gpgv and then the tarball's checksum, and installs the program,
-its man page, its shell completions and the git recipe under a prefix.
+its man page, its shell completions and the git recipe under a prefix. A copy taken from the
+source tree knows no release and carries no keyring: give it --version V and --keyring FILE.
 
   --version V      the release to install (default: ${published_version:-none, give one})
   --base-url URL   the release's folder, where the tarball, SHA256SUMS and SHA256SUMS.asc lie

@@ -150,7 +150,7 @@ Planted plant(std::uint8_t shape, std::string credential, const std::string& aft
 }
 
 // The token spelt somewhere in the text after the credential: as it is, or every byte escaped
-// with digits in the case that `placement` picks.
+// (once or twice) with digits in the case that `placement` picks.
 std::string spellToken(std::uint8_t placement, std::string_view token) {
   constexpr std::string_view kUpper = "0123456789ABCDEF";
   constexpr std::string_view kLower = "0123456789abcdef";
@@ -164,7 +164,7 @@ std::string spellToken(std::uint8_t placement, std::string_view token) {
       std::string spelt = "/";
       for (const char c : token) {
         const auto byte = static_cast<unsigned char>(c);
-        spelt += '%';
+        spelt += (placement & 8U) != 0 ? "%25" : "%";
         spelt += hex[byte >> 4U];
         spelt += hex[byte & 0xFU];
       }

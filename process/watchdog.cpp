@@ -22,9 +22,6 @@ constexpr std::size_t kHandlerFrames = std::size_t{16} * 1024;
 // The signal frame's size as the C library defined it before asking the kernel; used where the
 // kernel reports no minimum (as under an emulator that does not pass it on).
 constexpr std::size_t kFallbackSignalFrame = 8192;
-// Once the deadline has passed, the timer goes on firing at this pace, so that a handler entered a
-// hair before the deadline is entered again rather than missed.
-constexpr suseconds_t kRetryMicroseconds = 10000;
 
 std::array<std::string_view, kMaxPieces> fallbackLine{};
 timespec deadline{};
@@ -120,8 +117,10 @@ bool armWatchdog(const std::array<std::string_view, kMaxPieces>& fallback,
   sigset_t own;
   sigemptyset(&own);
   sigaddset(&own, SIGALRM);
-  // An interval timer queues no signal of its own, so it works under RLIMIT_SIGPENDING 0 too.
-  const itimerval timer{.it_interval = {.tv_sec = 0, .tv_usec = kRetryMicroseconds},
+  // An interval timer queues no signal of its own, so it works under RLIMIT_SIGPENDING 0 too. It
+  // fires once: it counts on the clock that the deadline was read from, and from after that read,
+  // so when it fires the handler finds the deadline passed and never returns to wait for another.
+  const itimerval timer{.it_interval = {},
                         .it_value = {.tv_sec = static_cast<time_t>(seconds.count()),
                                      .tv_usec = static_cast<suseconds_t>(micros.count())}};
   if (::sigaction(SIGALRM, &action, nullptr) != 0 ||

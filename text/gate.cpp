@@ -49,19 +49,23 @@ Span credentialZone(std::string_view source) {
   return begin < end ? Span{.begin = begin, .end = end} : Span{};
 }
 
-// Adds to `next` the end of each spelling of `byte` that starts at `at`: the byte as it is, and an
-// escape of it.
+// Adds to `next` the end of each spelling of `byte` that starts at `at`: the byte as it is, an
+// escape of it, and that escape escaped once more ("%252F" for "/"), the shape the token takes in a
+// URL that was itself put into another URL's query.
 void stepSpelling(std::string_view source, std::size_t at, char byte,
                   std::vector<std::size_t>& next) {
   if (at < source.size() && source[at] == byte) {
     next.push_back(at + 1);
   }
-  if (at + 2 < source.size() && source[at] == '%') {
-    const int high = hexValue(source[at + 1]);
-    const int low = hexValue(source[at + 2]);
-    if (high >= 0 && low >= 0 && static_cast<char>(high * 16 + low) == byte) {
-      next.push_back(at + 3);
-    }
+  const auto spellsByte = [&](std::size_t digits) {
+    return digits + 1 < source.size() && hexPairValue(source[digits], source[digits + 1]) ==
+                                             static_cast<int>(static_cast<unsigned char>(byte));
+  };
+  if (source.substr(at).starts_with('%') && spellsByte(at + 1)) {
+    next.push_back(at + 3);
+  }
+  if (source.substr(at).starts_with("%25") && spellsByte(at + 3)) {
+    next.push_back(at + 5);
   }
 }
 
@@ -74,9 +78,11 @@ struct Search {
 };
 
 // The end of the longest spelling of `secret` that starts at `start`, `start` when none does, or
-// nothing once the search has used up its steps. A byte may be spelt either way at every step ("%"
-// as it is or as "%25"), so every way still open is followed; there are few, since a way that
-// fails one byte ends there.
+// nothing once the search has used up its steps. A byte may be spelt in more than one way at every
+// step ("%" as it is, as "%25" or as "%2525"), so every way still open is followed; there are few,
+// since a way that fails one byte ends there. Two ways never reach one offset having spelt the same
+// bytes (where one takes "%" as it is and another an escape of it, the first must go on to spell
+// the escape's own digits, which keeps it behind), so no way is followed twice.
 std::optional<std::size_t> spellingEnd(std::string_view source, std::size_t start,
                                        std::string_view secret, Search& search) {
   search.open.assign(1, start);
@@ -89,17 +95,12 @@ std::optional<std::size_t> spellingEnd(std::string_view source, std::size_t star
     for (const std::size_t at : search.open) {
       stepSpelling(source, at, byte, search.next);
     }
-    // Every way still open has spelt the same bytes, each in 1 or 3, so any two lie an even
-    // distance apart and the ends found for one never pass those of the next: the ends come in
-    // order, and two ways that meet stand side by side.
-    assert(std::ranges::is_sorted(search.next));
-    search.next.erase(std::unique(search.next.begin(), search.next.end()), search.next.end());
     if (search.next.empty()) {
       return start;
     }
     std::swap(search.open, search.next);
   }
-  return search.open.back();
+  return std::ranges::max(search.open);
 }
 
 bool overlaps(Span span, std::size_t begin, std::size_t end) {

@@ -20,8 +20,9 @@ struct Span {
   bool operator==(const Span&) const = default;
 };
 
-// Every place of `source` whose bytes, each written as it is or as a %XX escape with either case
-// of hexadecimal digits, spell `secret`, in order of their starts. None for a secret shorter than
+// Every place of `source` whose bytes, each written as it is, as a %XX escape with either case of
+// hexadecimal digits, or as such an escape escaped once more (%25XX), spell `secret`, in order of
+// their starts. None for a secret shorter than
 // four bytes: so short a value is no secret, and masking it would hide common text. When finding
 // them would take millions of steps (a long secret over a long input that nearly spells it again
 // and again), the whole source is the one place: the search stays bounded and hides all there is.

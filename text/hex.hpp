@@ -40,4 +40,12 @@ constexpr int hexValue(char c) {
   return detail::kHexValues[static_cast<unsigned char>(c)];
 }
 
+// The byte that the two digits after the percent sign of a %XX escape stand for, high digit
+// first, or -1 when either is no hexadecimal digit.
+constexpr int hexPairValue(char high, char low) {
+  const int highValue = hexValue(high);
+  const int lowValue = hexValue(low);
+  return highValue < 0 || lowValue < 0 ? -1 : highValue * 16 + lowValue;
+}
+
 }  // namespace text

@@ -70,6 +70,16 @@ dist_cross_packages() {
 # shellcheck disable=SC2034 # read by the files that tools/dist sources next
 TOKENSTAMP_SOURCE_URL=https://tokenstamp.invalid/tokenstamp.git
 
+# `dist_stage_documents STAGE` copies into a tarball's STAGE, from the source tree's root, the
+# documents that ship beside bin/ and share/: the README and everything it links to.
+# tools/check-links checks the links of the staged tree.
+dist_stage_documents() {
+  local stage=$1
+  cp -R README.md CHANGELOG.md docs LICENSE "$stage/"
+  mkdir -p "$stage/man"
+  cp man/tokenstamp.1 "$stage/man/"
+}
+
 # `dist_notices DEB_ARCH DIR` writes into DIR the licence notices that the image and the RPM
 # package of one architecture carry: LICENSE, and THIRD-PARTY, the notice of what the static
 # binary takes in from the toolchain, where tools/third-party-notice makes it.

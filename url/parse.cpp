@@ -70,12 +70,11 @@ char* claimRoom(DecodeStore& store) {
 // `escape` is the percent sign and at most the two bytes after it; a shorter one was cut off by
 // the end of the text. The byte it stands for, when the mode lets that byte be escaped.
 Step<char> decodeEscape(std::string_view escape, DecodeMode mode) {
-  const int high = escape.size() == kEscapeWidth ? text::hexValue(escape[1]) : -1;
-  const int low = escape.size() == kEscapeWidth ? text::hexValue(escape[2]) : -1;
-  if (high < 0 || low < 0) {
+  const int value = escape.size() == kEscapeWidth ? text::hexPairValue(escape[1], escape[2]) : -1;
+  if (value < 0) {
     return invalidEscape(escape);
   }
-  const char byte = static_cast<char>(high * 16 + low);
+  const char byte = static_cast<char>(value);
   if (!acceptsEscape(escape, byte, mode)) {
     return invalidEscape(escape);
   }

@@ -9,6 +9,9 @@
 
 namespace url {
 
+// The user information as the URL holds it. The program itself only replaces it, but the library
+// describes a URL whole: the password has to be decoded anyway to check its escapes, and a caller
+// that reads a URL, such as a test or the fuzzer checking what a rewrite drops, finds it here.
 struct UserInfo {
   std::string_view username{};  // decoded
   std::string_view password{};  // decoded

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need libbenchmark-dev libboost-url1.81-dev hyperfine valgrind time jq gcc libc6-dev lld
+need libbenchmark-dev libboost-url1.81-dev hyperfine valgrind jq gcc libc6-dev lld
 
 cmake --workflow --preset bench
 build/bench/bench/tokenstamp_bench --benchmark_min_time=0.01

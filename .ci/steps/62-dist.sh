@@ -90,13 +90,18 @@ for deb in "${arches[@]}"; do
   name=tokenstamp-$version-linux-$arch_uname
   listing=$(tar -tzf "$first/$name.tar.gz")
   for member in bin/tokenstamp share/man/man1/tokenstamp.1 \
-    share/bash-completion/completions/tokenstamp README.md docs/install.md LICENSE THIRD-PARTY; do
+    share/bash-completion/completions/tokenstamp README.md CHANGELOG.md man/tokenstamp.1 \
+    docs/install.md LICENSE THIRD-PARTY; do
     grep -qx -- "$name/$member" <<<"$listing" || {
       echo "$name.tar.gz lacks $member"
       failed=1
     }
   done
   tar -xzf "$first/$name.tar.gz" -C "$work"
+  tools/check-links "$work/$name" || {
+    echo "$name.tar.gz: a shipped document links to what the tarball does not hold"
+    failed=1
+  }
   # The notice and the package's copyright file say the same of the same binary: the comment of
   # the copyright file's first paragraph, read back as text, is THIRD-PARTY to the byte.
   dpkg-deb --fsys-tarfile "$first/tokenstamp_${version}_$deb.deb" |

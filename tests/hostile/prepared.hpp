@@ -63,13 +63,14 @@ bool mayMount();
 
 }  // namespace hostile
 
-// Skips the test unless this process may set up a mount namespace; under CI it fails instead.
-#define TOKENSTAMP_NEED_MOUNTS(what)                                                      \
-  do {                                                                                    \
-    if (!::hostile::mayMount()) {                                                         \
-      if (::needs::underCi()) {                                                           \
-        FAIL() << (what) << " needs root, for a mount namespace of its own, under CI";    \
-      }                                                                                   \
-      GTEST_SKIP() << (what) << " needs root: a mount namespace of its own (unshare -m)"; \
-    }                                                                                     \
+// Skips the test unless this process may set up a mount namespace; under CI it fails instead. The
+// report already names the test, so the reason says only what it lacks.
+#define TOKENSTAMP_NEED_MOUNTS()                                                   \
+  do {                                                                             \
+    if (!::hostile::mayMount()) {                                                  \
+      if (::needs::underCi()) {                                                    \
+        FAIL() << "needs root, for a mount namespace of its own, under CI";        \
+      }                                                                            \
+      GTEST_SKIP() << "needs root, for a mount namespace of its own (unshare -m)"; \
+    }                                                                              \
   } while (false)

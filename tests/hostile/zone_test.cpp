@@ -1,6 +1,6 @@
 // The fatal log line whatever the zone data is: local time when the zone answers at once, UTC after
 // a short wait when it does not (a FIFO, a pipe, a file that blocks, a file being swapped), and in
-// every case the line on standard error well within 5 s with status 1.
+// every case the line on standard error within that wait and a scheduling margin, with status 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -22,6 +22,7 @@
 #include "hostile/launch.hpp"
 #include "hostile/prepared.hpp"
 #include "hostile/stamp.hpp"
+#include "hostile/zone_wait.hpp"
 #include "needs.hpp"
 #include "table.hpp"
 
@@ -30,8 +31,8 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr const char* kMessage = "URL scheme is not http(s)";
-// Longer than any wait the program may take, on a machine busy with sanitizers or valgrind.
-constexpr milliseconds kHung{5000};
+using hostile::kHung;
+using hostile::kLineDue;
 constexpr const char* kSystemZone = "/etc/localtime";
 constexpr const char* kSummerTimeRules = "/usr/share/zoneinfo/posixrules";
 
@@ -228,7 +229,7 @@ class ZoneFile : public testing::TestWithParam<Row> {};
 TEST_P(ZoneFile, NeverKeepsTheFatalLineWaiting) {
   const Row& row = GetParam();
   if (!row.binds.empty() || row.start == Start::TracePipe) {
-    TOKENSTAMP_NEED_MOUNTS(row.name);
+    TOKENSTAMP_NEED_MOUNTS();
   }
   for (const hostile::Bind& bind : row.binds) {
     if (::access(bind.target.c_str(), F_OK) != 0) {
@@ -276,9 +277,11 @@ TEST_P(ZoneFile, NeverKeepsTheFatalLineWaiting) {
     const std::time_t after = std::time(nullptr);
 
     ASSERT_EQ(ended.fault, "");
-    ASSERT_FALSE(ended.timedOut) << "still running after 5 s";
+    ASSERT_FALSE(ended.timedOut) << "still running after " << kHung.count() << " ms";
     EXPECT_EQ(ended.status, 1);
     ASSERT_TRUE(e2e::isFatalLine(ended.err, kMessage)) << ended.err;
+    EXPECT_LE(ended.took, kLineDue)
+        << "the line ended " << ended.took.count() << " ms after the start";
     const bool stamped = hostile::stampedWithin(ended.err, row.offsetHours, before, after);
     if (stamped || row.offsetHours == 0 || attempt == 3) {
       EXPECT_TRUE(stamped) << ended.err << "is not " << row.offsetHours << " h from UTC between "
@@ -310,8 +313,11 @@ TEST(ZoneFileSwapped, NeverKeepsTheFatalLineWaiting) {
     const std::time_t before = std::time(nullptr);
     const hostile::PreparedEnd ended = hostile::runPrepared(prepared, kHung);
     const std::time_t after = std::time(nullptr);
-    ASSERT_FALSE(ended.timedOut) << "run " << run << " still running after 5 s";
+    ASSERT_FALSE(ended.timedOut) << "run " << run << " still running after " << kHung.count()
+                                 << " ms";
     ASSERT_TRUE(e2e::isFatalLine(ended.err, kMessage)) << "run " << run << ": " << ended.err;
+    EXPECT_LE(ended.took, kLineDue)
+        << "run " << run << ": the line ended " << ended.took.count() << " ms after the start";
     EXPECT_TRUE(hostile::stampedWithin(ended.err, 9, before, after) ||
                 hostile::stampedWithin(ended.err, 0, before, after))
         << "run " << run << ": " << ended.err;

@@ -80,6 +80,17 @@ const Row kSecret[] = {
     {"detail beside a place", "h:abcd:x", 6, 2, ":x", text::Form::Raw, text::Cover::Whole, "abcd"},
     {"place and zone as two runs", "https://u@h/abcd", 0, kRest, "https://xxxxx@h/xxxxx",
      text::Form::Raw, text::Cover::Runs, "abcd"},
+    // The clone URL of a job that was itself put into another URL's query.
+    {"escaped twice, in a query", "https://h/?next=s3cr3t%252Ft0ken", 0, kRest,
+     "https://h/?next=xxxxx", text::Form::Raw, text::Cover::Runs, "s3cr3t/t0ken"},
+    {"escaped twice with lower-case digits", "https://h/s3cr3t%252ft0ken", 0, kRest,
+     "https://h/xxxxx", text::Form::Raw, text::Cover::Runs, "s3cr3t/t0ken"},
+    {"escaped twice, a byte at a time", "https://h/%2573%2533cr3t", 0, kRest, "https://h/xxxxx",
+     text::Form::Raw, text::Cover::Runs, "s3cr3t"},
+    {"escaped three times is no spelling", "https://h/s3cr3t%25252Ft0ken", 0, kRest,
+     "https://h/s3cr3t%25252Ft0ken", text::Form::Raw, text::Cover::Runs, "s3cr3t/t0ken"},
+    {"an escaped percent sign before other digits", "https://h/s3cr3t%252Gt0ken", 0, kRest,
+     "https://h/s3cr3t%252Gt0ken", text::Form::Raw, text::Cover::Runs, "s3cr3t/t0ken"},
 };
 
 class Gate : public testing::TestWithParam<Row> {};
@@ -114,6 +125,10 @@ const PlacesRow kPlaces[] = {
     {"escape cut short is no spelling", "abc%6", "abcd", {}},
     {"the longer of two spellings", "%25252", "%252", {{0, 6}}},
     {"secret of three bytes", "abcabc", "abc", {}},
+    {"escape escaped once more", "a%2562cd", "abcd", {{0, 8}}},
+    {"percent sign escaped twice", "x%2525%x", "x%%x", {{0, 8}}},
+    {"escaped percent sign cut short before its digits", "abc%256", "abcd", {}},
+    {"escaped percent sign read as it stands", "ab%25cd", "ab%cd", {{0, 7}}},
 };
 
 class SecretPlaces : public testing::TestWithParam<PlacesRow> {};
@@ -123,6 +138,36 @@ TEST_P(SecretPlaces, FindsEverySpelling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecretPlaces, testing::ValuesIn(kPlaces), table::RowName{});
+
+// Parts whose sources differ, one after the other in one message: each is hidden by what its own
+// source holds, however alike the two sources look.
+struct SourcesRow {
+  const char* name;
+  std::string_view first;
+  std::string_view second;  // its piece is all of it
+  std::string_view expected;
+};
+
+constexpr std::string_view kLonger = "a@b@c";
+
+const SourcesRow kSources[] = {
+    {"as long, the first with a credential", "https://u:pw@h", "https://h/r/ab",
+     "https://xxxxx@h|https://h/r/ab"},
+    {"as long, the second with a credential", "https://h/r/ab", "https://u:pw@h",
+     "https://h/r/ab|https://xxxxx@h"},
+    {"the second a prefix of the first", kLonger, kLonger.substr(0, 3), "xxxxx@c|xxxxx@b"},
+};
+
+class GateSources : public testing::TestWithParam<SourcesRow> {};
+
+TEST_P(GateSources, HidesEachPartByItsOwnSource) {
+  const SourcesRow& row = GetParam();
+  const text::Message message(
+      {text::input(row.first, row.first), text::words("|"), text::input(row.second, row.second)});
+  EXPECT_EQ(text::render(message), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GateSources, testing::ValuesIn(kSources), table::RowName{});
 
 // The search may take about a million steps (2^20), no more and not much less: fewer would hide
 // whole inputs that an ordinary long token over a long URL needs searched, more would let a hostile
@@ -156,6 +201,35 @@ TEST(SecretPlacesBound, SearchesToTheEndJustUnderTheCap) {
   EXPECT_EQ(search.places, every);
   EXPECT_GT(search.steps, kStepCap - 1024) << "the fixture no longer comes close to the cap";
   EXPECT_LE(search.steps, kStepCap);
+}
+
+// A secret of 64 percent signs over 100 escaped ones: at every "%25" two ways open, the sign as it
+// is (which the "2" after it ends) and the escape, so the search follows both at each byte. A start
+// with 64 escapes ahead of it spells the secret; one with fewer runs out of them. Dropping either
+// way, or following one twice, changes the places or the steps.
+TEST(SecretPlacesBound, FollowsBothWaysOfSpellingAPercentSign) {
+  constexpr std::size_t kSecretSize = 64;
+  constexpr std::size_t kEscapes = 100;
+  std::string source;
+  for (std::size_t i = 0; i < kEscapes; ++i) {
+    source += "%25";
+  }
+  std::vector<text::Span> spelt;
+  std::size_t steps = 0;
+  for (std::size_t start = 0; start < kEscapes; ++start) {
+    const std::size_t ahead = kEscapes - start;
+    if (ahead >= kSecretSize) {
+      spelt.push_back({.begin = 3 * start, .end = 3 * (start + kSecretSize)});
+      // One way for the first byte, two for each after it.
+      steps += 1 + 2 * (kSecretSize - 1);
+    } else {
+      // The same while escapes last, and two more for the byte after the last one.
+      steps += 1 + 2 * (ahead - 1) + 2;
+    }
+  }
+  const text::SecretSearch search = text::searchSecret(source, std::string(kSecretSize, '%'));
+  EXPECT_EQ(search.places, spelt);
+  EXPECT_EQ(search.steps, steps);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <system_error>
@@ -20,6 +21,22 @@ TEST(HexDigits, EveryByteReadsAsTheStandardLibraryReadsIt) {
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
     EXPECT_EQ(text::hexValue(c), modelValue(c)) << "byte " << b;
+  }
+}
+
+// An escape's two digits read together, as the standard library reads a two-byte base-16 number;
+// it takes no sign or prefix there, so a pair it reads whole is two digits.
+TEST(HexDigits, EveryPairReadsAsTheStandardLibraryReadsIt) {
+  for (int high = 0; high < 256; ++high) {
+    for (int low = 0; low < 256; ++low) {
+      const std::array<char, 2> pair{static_cast<char>(high), static_cast<char>(low)};
+      unsigned value = 0;
+      const std::from_chars_result read =
+          std::from_chars(pair.data(), pair.data() + pair.size(), value, 16);
+      const bool whole = read.ec == std::errc{} && read.ptr == pair.data() + pair.size();
+      ASSERT_EQ(text::hexPairValue(pair[0], pair[1]), whole ? static_cast<int>(value) : -1)
+          << "bytes " << high << " and " << low;
+    }
   }
 }
 

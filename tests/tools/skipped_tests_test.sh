@@ -58,6 +58,17 @@ SKIP: zsh is not installed
 SKIP: fish is not installed
 <end of output>
 ----------------------------------------------------------
+
+6/6 Testing: Rows/Sinks.Ends/full_pipe  # GetParam() = full pipe
+6/6 Test: Rows/Sinks.Ends/full_pipe  # GetParam() = full pipe
+Output:
+----------------------------------------------------------
+[ RUN      ] Rows/Sinks.Ends/full_pipe
+tests/hostile/sinks_test.cpp:313: Skipped
+the loader needs descriptors
+[  SKIPPED ] Rows/Sinks.Ends/full_pipe (0 ms)
+<end of output>
+----------------------------------------------------------
 End testing: Dec 21 04:06 UTC
 LOG
 
@@ -67,6 +78,7 @@ cat >"$work/console" <<'CONSOLE'
 3/5 Test #809: packaging.deb ....................   Passed    4.58 sec
 4/5 Test #810: packaging.silent .................***Skipped   0.00 sec
 5/5 Test #811: packaging.twice ..................***Skipped   0.00 sec
+6/6 Test #812: Rows/Sinks.Ends/full_pipe  # GetParam() = full pipe ...***Skipped   0.00 sec
 CONSOLE
 
 # row NAME CONSOLE LOG EXPECTED
@@ -87,12 +99,14 @@ row "each skip with its reason" "$work/console" "$work/log" "Skipped, each with 
   packaging.man_page: mandoc is not installed
   Tokens/Clone.SucceedsThroughTheRecipe/colon: git is not installed
   packaging.silent: no reason given
-  packaging.twice: zsh is not installed"
+  packaging.twice: zsh is not installed
+  Rows/Sinks.Ends/full_pipe: the loader needs descriptors"
 row "nothing skipped" "$work/none" "$work/log" ""
 row "no log" "$work/console" "$work/missing" "Skipped, each with what it lacked:
   packaging.man_page: no reason given
   Tokens/Clone.SucceedsThroughTheRecipe/colon: no reason given
   packaging.silent: no reason given
-  packaging.twice: no reason given"
+  packaging.twice: no reason given
+  Rows/Sinks.Ends/full_pipe: no reason given"
 
 exit "$failed"
