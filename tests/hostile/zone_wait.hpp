@@ -12,8 +12,10 @@ inline constexpr std::chrono::milliseconds kZoneWait{250};
 // start-up and its waits for a processor. On a machine whose processors each had two other busy
 // processes to share, with four of these tests running at once, the latest line of the zone and
 // watchdog rows ended 38 ms past the wait in the debug build and 176 ms past it in the build with
-// the address sanitizer; under the emulator, on an idle machine, 33 ms past it.
-inline constexpr std::chrono::milliseconds kSchedulingMargin{250};
+// the address sanitizer; under the emulator, on an idle machine, 33 ms past it. The margin is about
+// three times the worst of those, since a two-processor CI machine runs eight tests at once; a
+// wait ten times the promise still fails every such row.
+inline constexpr std::chrono::milliseconds kSchedulingMargin{500};
 
 // When every line of those rows must have ended, counted from the start of the process.
 inline constexpr std::chrono::milliseconds kLineDue = kZoneWait + kSchedulingMargin;
