@@ -1,10 +1,10 @@
 #include "tokenstamp.hpp"
 
-#include <cstring>
 #include <utility>
 
 #include "parse_message.hpp"
 #include "process/output.hpp"
+#include "process/write_failure.hpp"
 #include "text/message.hpp"
 #include "url/url.hpp"
 
@@ -76,7 +76,7 @@ outcome::Status run(std::string_view cloneUrl, std::string_view envName,
   // failure. The text names the fault only: the line holds the token.
   if (const int failure = process::writeAll(process::kStdout, line)) {
     std::string message = "cannot write the URL to standard output: ";
-    message += std::strerror(failure);
+    message += process::describeWriteFailure(failure);
     return outcome::Error{.message = text::Message(message)};
   }
   return std::nullopt;
