@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 namespace process {
 namespace {
@@ -64,7 +63,7 @@ std::string describeWriteFailure(int errorNumber) {
   if (const KnownFailure* known = find(errorNumber)) {
     return std::string(known->words);
   }
-  return std::strerror(errorNumber);
+  return unlistedWriteFailure(errorNumber);
 }
 
 std::string_view writeFailureName(int errorNumber) {
