@@ -1,22 +1,16 @@
-#include <cstddef>
 #include <string_view>
 
 #include "process/environment.hpp"
 
 namespace process {
 
-Variable findVariable(const char* const* environment, std::string_view name) {
-  if (environment == nullptr) {
-    return {};
-  }
-  for (; *environment != nullptr; ++environment) {
-    const std::string_view env = *environment;
-    const std::size_t equals = env.find('=');
-    if (equals != std::string_view::npos && env.substr(0, equals) == name) {
-      return {.value = env.substr(equals + 1)};
-    }
-  }
-  return {};
+// Linux's names are bytes, and so are its values: any value can be read.
+bool sameVariableName(std::string_view entryName, std::string_view name) {
+  return entryName == name;
+}
+
+Variable variableValue(std::string_view valuePart) {
+  return {.value = valuePart};
 }
 
 }  // namespace process

@@ -17,20 +17,6 @@ namespace {
 // it is never part of UTF-8, so the mark cannot be mistaken for a value.
 constexpr std::string_view kUnreadableValue = "\xFF";
 
-// Windows' own rule for names: equal after each is mapped to upper case, letter by letter, by the
-// system's table, which covers far more than ASCII.
-bool sameName(std::string_view left, std::string_view right) {
-  if (left.size() == right.size() && left == right) {
-    return true;
-  }
-  std::wstring wideLeft(left.size(), L'\0');
-  std::wstring wideRight(right.size(), L'\0');
-  const std::size_t leftUnits = utf16FromUtf8(left, wideLeft.data(), wideLeft.size() + 1);
-  const std::size_t rightUnits = utf16FromUtf8(right, wideRight.data(), wideRight.size() + 1);
-  return ::CompareStringOrdinal(wideLeft.data(), static_cast<int>(leftUnits), wideRight.data(),
-                                static_cast<int>(rightUnits), TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 std::vector<std::string> readEnvironmentBlock(const wchar_t* block) {
@@ -56,22 +42,26 @@ std::vector<std::string> readEnvironmentBlock(const wchar_t* block) {
   return entries;
 }
 
-Variable findVariable(const char* const* environment, std::string_view name) {
-  if (environment == nullptr) {
-    return {};
+// Windows' own rule for names: equal after each is mapped to upper case, letter by letter, by the
+// system's table, which covers far more than ASCII.
+bool sameVariableName(std::string_view left, std::string_view right) {
+  if (left.size() == right.size() && left == right) {
+    return true;
   }
-  for (; *environment != nullptr; ++environment) {
-    const std::string_view env = *environment;
-    const std::size_t equals = env.find('=');
-    if (equals != std::string_view::npos && sameName(env.substr(0, equals), name)) {
-      const std::string_view value = env.substr(equals + 1);
-      if (value == kUnreadableValue) {
-        return {.value = {}, .unreadable = true};
-      }
-      return {.value = value};
-    }
+  // UTF-16 takes no more units than UTF-8 takes bytes; the conversion wants room for a pair more.
+  std::wstring wideLeft(left.size() + 1, L'\0');
+  std::wstring wideRight(right.size() + 1, L'\0');
+  const std::size_t leftUnits = utf16FromUtf8(left, wideLeft.data(), wideLeft.size());
+  const std::size_t rightUnits = utf16FromUtf8(right, wideRight.data(), wideRight.size());
+  return ::CompareStringOrdinal(wideLeft.data(), static_cast<int>(leftUnits), wideRight.data(),
+                                static_cast<int>(rightUnits), TRUE) == CSTR_EQUAL;
+}
+
+Variable variableValue(std::string_view valuePart) {
+  if (valuePart == kUnreadableValue) {
+    return {.value = {}, .unreadable = true};
   }
-  return {};
+  return {.value = valuePart};
 }
 
 }  // namespace process

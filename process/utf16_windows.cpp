@@ -1,7 +1,8 @@
 #include "process/utf16_windows.hpp"
 
 #include <cstdint>
-#include <utility>
+
+#include "text/utf8.hpp"
 
 namespace process {
 namespace {
@@ -33,48 +34,6 @@ void appendUtf8(std::string& out, char32_t point) {
   }
 }
 
-// The code point at the front of `bytes` and how many bytes it takes; an invalid sequence (a stray
-// continuation byte, a sequence cut short, an overlong form, a surrogate or a point past U+10FFFF)
-// takes its first byte alone, as the replacement character.
-std::pair<char32_t, std::size_t> decodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t point = 0;
-  char32_t least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    point = lead & 0x1FU;
-    least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    point = lead & 0x0FU;
-    least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    point = lead & 0x07U;
-    least = 0x10000;
-  } else {
-    return {kReplacement, 1};
-  }
-  if (bytes.size() < length) {
-    return {kReplacement, 1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) {
-      return {kReplacement, 1};
-    }
-    point = (point << 6) | (next & 0x3FU);
-  }
-  if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-    return {kReplacement, 1};
-  }
-  return {point, length};
-}
-
 }  // namespace
 
 std::optional<std::string> utf8FromUtf16(std::wstring_view wide) {
@@ -101,8 +60,10 @@ std::optional<std::string> utf8FromUtf16(std::wstring_view wide) {
 std::size_t utf16FromUtf8(std::string_view& bytes, wchar_t* out, std::size_t room) {
   std::size_t written = 0;
   while (!bytes.empty() && written + 2 <= room) {
-    const auto [point, length] = decodeUtf8(bytes);
-    bytes.remove_prefix(length);
+    // A byte that starts no valid sequence stands alone, as the replacement character.
+    const text::CodePoint decoded = text::decodeUtf8(bytes, 0);
+    const char32_t point = decoded.length == 0 ? kReplacement : decoded.value;
+    bytes.remove_prefix(decoded.length == 0 ? 1 : decoded.length);
     if (point >= 0x10000) {
       out[written++] = static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
       out[written++] = static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));

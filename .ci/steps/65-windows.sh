@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build with mingw-w64 (static, hardened) and its tables, run under wine.
+# The Windows build with mingw-w64 (static, hardened), its tables and end-to-end rows run under
+# wine, and the Windows binary side by side with the Linux one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -22,3 +23,8 @@ wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >/dev/null 2>&1
 
 cmake --workflow --preset windows
+
+# Side by side with the Linux binary on the same cases: the same bytes out, the same status.
+cmake --preset default >/dev/null
+cmake --build build/default --target tokenstamp
+bash tests/windows/side_by_side.sh build/default/tokenstamp build/windows/tokenstamp.exe
