@@ -100,6 +100,15 @@ const Row kRows[] = {
      "",
      fatal("cannot write the URL to standard output: Bad file descriptor"),
      1},
+    // Wine's drive Z is the machine it runs on, whose full device refuses every write as a full
+    // disk does.
+    {"URL onto a full disk",
+     {.argv = wideBoth(L"https://example.com/r.git", L"GIT_TOKEN"),
+      .env = {L"GIT_TOKEN=abc"},
+      .stdoutFile = L"Z:\\dev\\full"},
+     "",
+     fatal("cannot write the URL to standard output: No space left on device"),
+     1},
     {"failed screen write reported on request",
      {.argv = {L"tokenstamp", L"-h"},
       .env = {L"CLI_TEMPLATE_ERROR_DEBUG=1"},

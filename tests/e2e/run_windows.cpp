@@ -135,6 +135,19 @@ Outcome runTool(const WideInvocation& invocation) {
     out.read = nullptr;
   }
 
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (!invocation.stdoutFile.empty()) {
+    SECURITY_ATTRIBUTES inherit{.nLength = sizeof(SECURITY_ATTRIBUTES),
+                                .lpSecurityDescriptor = nullptr,
+                                .bInheritHandle = TRUE};
+    file = ::CreateFileW(invocation.stdoutFile.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      throw std::runtime_error("cannot open the file for standard output");
+    }
+    startup.hStdOutput = file;
+  }
+
   const std::wstring program = binaryPath();
   PROCESS_INFORMATION child{};
   if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
@@ -144,6 +157,9 @@ Outcome runTool(const WideInvocation& invocation) {
   }
   // The child holds the writing ends now; closed here, the pipes end when it does.
   ::CloseHandle(out.write);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+  }
   if (!invocation.mergeStreams) {
     ::CloseHandle(err.write);
   }

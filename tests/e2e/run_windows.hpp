@@ -14,6 +14,9 @@ struct WideInvocation {
   std::vector<std::wstring> env{};   // the entries of the block, in order; no inherited variables
   bool mergeStreams = false;
   Stdout stdoutMode = Stdout::Captured;
+  // A file for standard output instead of a pipe (a Windows path, such as wine's drive Z for
+  // this machine's own files); empty for the pipe that `stdoutMode` says.
+  std::wstring stdoutFile{};
 };
 
 Outcome runTool(const WideInvocation& invocation);
