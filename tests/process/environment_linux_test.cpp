@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
-#include <vector>
 
 #include "process/environment.hpp"
 #include "table.hpp"
@@ -10,27 +9,33 @@ namespace {
 
 struct Row {
   const char* name;
-  std::vector<const char*> environment;
-  std::string_view envName;
-  std::string_view expected;
+  std::string_view entryName;
+  std::string_view asked;
+  bool same;
 };
 
 // Linux's names are bytes: a name that differs in letter case is another name.
 const Row kRows[] = {
-    {"lower case is another name", {"git_token=abc"}, "GIT_TOKEN", ""},
-    {"mixed case is another name", {"Git_Token=abc", "GIT_TOKEN=exact"}, "GIT_TOKEN", "exact"},
-    {"non-ASCII letters keep their case", {"T\xc3\xa9=abc"}, "T\xc3\x89", ""},
+    {"same bytes", "GIT_TOKEN", "GIT_TOKEN", true},
+    {"lower case is another name", "git_token", "GIT_TOKEN", false},
+    {"mixed case is another name", "Git_Token", "GIT_TOKEN", false},
+    {"non-ASCII letters keep their case", "T\xc3\xa9", "T\xc3\x89", false},
+    {"empty names are the same", "", "", true},
 };
 
-class FindVariableOnLinux : public testing::TestWithParam<Row> {};
+class VariableNameOnLinux : public testing::TestWithParam<Row> {};
 
-TEST_P(FindVariableOnLinux, ComparesNamesByteForByte) {
+TEST_P(VariableNameOnLinux, ComparesByteForByte) {
   const Row& row = GetParam();
-  std::vector<const char*> environment = row.environment;
-  environment.push_back(nullptr);
-  EXPECT_EQ(process::findVariable(environment.data(), row.envName).value, row.expected);
+  EXPECT_EQ(process::sameVariableName(row.entryName, row.asked), row.same);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FindVariableOnLinux, testing::ValuesIn(kRows), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, VariableNameOnLinux, testing::ValuesIn(kRows), table::RowName{});
+
+// The walk takes the first entry of that exact name, past one that differs only in case.
+TEST(FindVariableOnLinux, PassesOverANameOfAnotherCase) {
+  const char* environment[] = {"git_token=lower", "GIT_TOKEN=exact", nullptr};
+  EXPECT_EQ(process::findVariable(environment, "GIT_TOKEN").value, "exact");
+}
 
 }  // namespace
