@@ -1,34 +1,18 @@
-#include <unistd.h>
+#include "main.hpp"
 
-#include <csignal>
-#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "app.hpp"
 #include "cmdline/flow.hpp"
 #include "process/log.hpp"
 #include "process/output.hpp"
+#include "process/start.hpp"
 #include "text/gate.hpp"
 
+namespace tokenstamp {
 namespace {
-
-outcome::Status runProgram(int argc, char** argv) {
-  std::vector<std::string_view> args;
-  args.reserve(static_cast<std::size_t>(argc > 0 ? argc : 1));
-  for (int i = 0; i < argc; ++i) {
-    args.emplace_back(argv[i]);
-  }
-  // Older kernels start a process with an empty argument vector when asked to; without even a
-  // program name, the process is treated like one given no arguments.
-  if (args.empty()) {
-    args.emplace_back("");
-  }
-  return cmdline::runApplication(tokenstamp::appDefinition(), args, environ);
-}
 
 // The status a failure ends the process with, once what it owes standard error is written.
 int end(const outcome::Error& error) {
@@ -50,10 +34,7 @@ int end(const outcome::Error& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Under a file-size limit a write past it would otherwise end the process by SIGXFSZ, silently
-  // and with part of the URL written; ignored, the write fails with EFBIG and is reported.
-  std::signal(SIGXFSZ, SIG_IGN);
+void endOnOutOfMemory() {
   // Any allocation that fails ends the process here, where it stands: the exception that would
   // otherwise be thrown may itself find no memory, and the process would abort instead, so there
   // is no way back to the end of main. The words are the program's own, so the gate would pass
@@ -62,6 +43,17 @@ int main(int argc, char** argv) {
     process::writeFatalLine("out of memory");
     std::_Exit(1);
   });
-  const outcome::Status status = runProgram(argc, argv);
+}
+
+int runMain(const process::Start& start) {
+  // An argument that is not text cannot be parsed, shown or passed on as it is, so nothing else is
+  // looked at.
+  if (!start.fault.empty()) {
+    return end(outcome::Error{.message = text::Message(start.fault)});
+  }
+  const outcome::Status status =
+      cmdline::runApplication(appDefinition(), start.args, start.environment);
   return status ? end(*status) : 0;
 }
+
+}  // namespace tokenstamp

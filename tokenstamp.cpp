@@ -1,28 +1,15 @@
 #include "tokenstamp.hpp"
 
-#include <cstring>
 #include <utility>
 
 #include "parse_message.hpp"
+#include "process/environment.hpp"
 #include "process/output.hpp"
+#include "process/write_failure.hpp"
 #include "text/message.hpp"
 #include "url/url.hpp"
 
 namespace tokenstamp {
-
-std::string_view lookupToken(const char* const* environment, std::string_view envName) {
-  if (environment == nullptr) {
-    return {};
-  }
-  for (; *environment != nullptr; ++environment) {
-    const std::string_view env = *environment;
-    const std::size_t equals = env.find('=');
-    if (equals != std::string_view::npos && env.substr(0, equals) == envName) {
-      return env.substr(equals + 1);
-    }
-  }
-  return {};
-}
 
 namespace {
 
@@ -61,7 +48,15 @@ outcome::Status run(std::string_view cloneUrl, std::string_view envName,
                     const char* const* environment) {
   // The token is looked up first: without one there is nothing worth reporting about the URL, and
   // the status alone says so.
-  const std::string_view tokenSecret = lookupToken(environment, envName);
+  const process::Variable token = process::findVariable(environment, envName);
+  if (token.unreadable) {
+    // The name is an argument of its own, so it is its own source; the value is never shown.
+    return outcome::Error{
+        .message = text::Message({text::words("cannot read the token: the value of "),
+                                  text::input(envName, envName),
+                                  text::words(" is " + std::string(process::kNotText))})};
+  }
+  const std::string_view tokenSecret = token.value;
   if (tokenSecret.empty()) {
     return outcome::Error{.message = {}, .ending = outcome::Ending::Silent};
   }
@@ -76,7 +71,7 @@ outcome::Status run(std::string_view cloneUrl, std::string_view envName,
   // failure. The text names the fault only: the line holds the token.
   if (const int failure = process::writeAll(process::kStdout, line)) {
     std::string message = "cannot write the URL to standard output: ";
-    message += std::strerror(failure);
+    message += process::describeWriteFailure(failure);
     return outcome::Error{.message = text::Message(message)};
   }
   return std::nullopt;

@@ -19,6 +19,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/tokenstamp.fish
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/git-with-token.sh
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tokenstamp)
 
+# A Windows build is no Debian package.
+if(WIN32)
+  return()
+endif()
+
 # Debian package. The version is the project's: the program itself reports none.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tokenstamp)

@@ -4,7 +4,6 @@
 #include <array>
 #include <cassert>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include "cmdline/aligner.hpp"
 #include "cmdline/parser.hpp"
 #include "process/output.hpp"
+#include "process/write_failure.hpp"
 #include "text/gate.hpp"
 #include "text/quote.hpp"
 
@@ -94,7 +94,7 @@ void writeScreen(const std::array<std::string_view, 2>& pieces) {
     return;
   }
   std::string line = "CLI TEMPLATE ERROR: ";
-  line.append(describeWriteFailure(process::kStdout, failure)).push_back('\n');
+  line.append(writeFailureReport(process::kStdout, failure)).push_back('\n');
   process::writeAll(process::kStderr, text::render(text::Message(line)));
 }
 
@@ -200,12 +200,14 @@ void reportUsageError(const Context& ctx, std::string_view shown) {
   writeScreen(pieces);
 }
 
-std::string describeWriteFailure(int fd, int errorNumber) {
-  const char* name = strerrorname_np(errorNumber);
+std::string writeFailureReport(int fd, int errorNumber) {
+  const std::string_view name = process::writeFailureName(errorNumber);
   std::string out = R"(write error {op: "write", fd: )";
   out.append(std::to_string(fd)).append(", errno: ");
-  out.append(name != nullptr ? std::string(name) : std::to_string(errorNumber));
-  out.append(", text: ").append(text::quote(std::strerror(errorNumber))).append("}");
+  out.append(name.empty() ? std::to_string(errorNumber) : std::string(name));
+  out.append(", text: ")
+      .append(text::quote(process::describeWriteFailure(errorNumber)))
+      .append("}");
   return out;
 }
 

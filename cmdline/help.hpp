@@ -25,6 +25,6 @@ outcome::Status helpAction(const Context& ctx);
 void reportUsageError(const Context& ctx, std::string_view shown);
 
 // How a failed screen write is described when the debugging variable asks for it.
-std::string describeWriteFailure(int fd, int errorNumber);
+std::string writeFailureReport(int fd, int errorNumber);
 
 }  // namespace cmdline

@@ -29,10 +29,12 @@ class LogLine {
 // reads zone files even for UTC.
 std::tm utcTime(std::time_t now);
 
-// Writes the log line for the current time to standard error in one piece. The time is local when
-// the zone data answers within a short fixed wait, and UTC otherwise; when it has not answered by
-// then, the watchdog writes the UTC line and ends the process itself (process/watchdog.hpp), so a
-// return means that the line has been written. Nothing on the way takes memory from the heap.
+// Writes the log line for the current time to standard error in one piece. On Linux the time is
+// local when the zone data answers within a short fixed wait, and UTC otherwise; when it has not
+// answered by then, the watchdog writes the UTC line and ends the process itself
+// (process/watchdog.hpp), so a return means that the line has been written. Windows keeps its zone
+// in the system, with no file to wait on, so its local time comes at once. Nothing on the way takes
+// memory from the heap.
 void writeFatalLine(std::string_view message);
 
 }  // namespace process

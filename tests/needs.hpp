@@ -16,7 +16,7 @@ inline std::string findOnPath(std::string_view tool) {
   const auto executable = [](const std::filesystem::path& candidate) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(candidate, ignored) &&
-           ::access(candidate.c_str(), X_OK) == 0;
+           ::access(candidate.string().c_str(), X_OK) == 0;
   };
   if (tool.find('/') != std::string_view::npos) {
     return executable(std::string(tool)) ? std::string(tool) : std::string();

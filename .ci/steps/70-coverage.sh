@@ -29,7 +29,7 @@ while IFS= read -r binary; do
   objects+=(-object "$binary")
 done < <(find "$build/tests" -type f -perm -u+x -name '*_test' | sort)
 # The program's own code, without the generated table of printable characters.
-sources=(main.cpp app.cpp app.hpp tokenstamp.cpp tokenstamp.hpp cmdline process text url)
+sources=(main.cpp main.hpp main_linux.cpp app.cpp app.hpp tokenstamp.cpp tokenstamp.hpp cmdline process text url)
 cov=(-instr-profile="$build/merged.profdata" "${objects[@]}"
   -ignore-filename-regex='/text/unicode_table\.cpp$')
 

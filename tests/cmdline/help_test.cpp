@@ -194,7 +194,7 @@ class WriteFailure : public testing::TestWithParam<FailureRow> {};
 
 TEST_P(WriteFailure, NamesOperationDescriptorAndError) {
   const FailureRow& row = GetParam();
-  EXPECT_EQ(cmdline::describeWriteFailure(row.fd, row.errorNumber), row.expected);
+  EXPECT_EQ(cmdline::writeFailureReport(row.fd, row.errorNumber), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteFailure, testing::ValuesIn(kFailureRows), table::RowName{});

@@ -1,10 +1,6 @@
 // The core called in-process, with the environment and the standard output of the test's choosing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,22 +74,5 @@ TEST_P(Run, PrintsTheLineOrReturnsWhyNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Run, testing::ValuesIn(kRows), table::RowName{});
-
-TEST(RunOutput, FailedWriteIsAnErrorThatHidesTheLine) {
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(full, 0);
-  const int saved = ::dup(1);
-  ::dup2(full, 1);
-  ::close(full);
-  const char* environment[] = {"GIT_TOKEN=s3cr3t", nullptr};
-  const outcome::Status status = tokenstamp::run(kCloneUrl, "GIT_TOKEN", environment);
-  ::dup2(saved, 1);
-  ::close(saved);
-
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(text::render(status->message),
-            "cannot write the URL to standard output: " + std::string(std::strerror(ENOSPC)));
-  EXPECT_EQ(status->ending, outcome::Ending::FatalLine);
-}
 
 }  // namespace

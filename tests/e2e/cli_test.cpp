@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdline/invocations.hpp"
+#include "e2e/expect.hpp"
 #include "e2e/spawn.hpp"
 #include "table.hpp"
 
@@ -16,62 +17,15 @@ namespace {
 using invocations::kApp;
 using invocations::kBothMissing;
 
-// Standard error: nothing, an exact text, or the fatal log line carrying a message.
-struct Err {
-  std::string text;
-  bool fatal = false;
-};
-
-Err none() {
-  return {};
-}
-Err exact(std::string text) {
-  return {.text = std::move(text), .fatal = false};
-}
-Err fatal(std::string message) {
-  return {.text = std::move(message), .fatal = true};
-}
-
-void expectOutcome(const e2e::Outcome& outcome, const std::string& out, const Err& err,
-                   int status) {
-  EXPECT_EQ(outcome.out, out);
-  if (err.fatal) {
-    EXPECT_TRUE(e2e::isFatalLine(outcome.err, err.text)) << outcome.err;
-  } else {
-    EXPECT_EQ(outcome.err, err.text);
-  }
-  EXPECT_EQ(outcome.status, status);
-}
-
-class Cli : public testing::TestWithParam<invocations::Row> {};
-
-// What main makes of each way the run flow ends: what goes to standard error, and the status.
-TEST_P(Cli, WritesExactlyWhatTheRunFlowGives) {
-  const invocations::Row& row = GetParam();
-  const e2e::Outcome outcome = e2e::runTool(row.args, row.env);
-  switch (row.ends) {
-    case invocations::Ends::Success:
-      expectOutcome(outcome, row.out, none(), 0);
-      break;
-    case invocations::Ends::FatalLine:
-      expectOutcome(outcome, row.out, fatal(row.message), 1);
-      break;
-    case invocations::Ends::TopicText:
-      expectOutcome(outcome, row.out, exact(row.message + "\n"), 3);
-      break;
-    case invocations::Ends::Silent:
-      expectOutcome(outcome, row.out, none(), 1);
-      break;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, Cli, testing::ValuesIn(invocations::kRows), table::RowName{});
+using e2e::exact;
+using e2e::fatal;
+using e2e::none;
 
 struct InvocationRow {
   const char* name;
   e2e::Invocation invocation;
   std::string out;
-  Err err;
+  e2e::Err err;
   int status = 0;
 };
 
@@ -118,7 +72,7 @@ class CliInvocation : public testing::TestWithParam<InvocationRow> {};
 
 TEST_P(CliInvocation, WritesExactlyWhatTheRunFlowGives) {
   const InvocationRow& row = GetParam();
-  expectOutcome(e2e::runTool(row.invocation), row.out, row.err, row.status);
+  e2e::expectOutcome(e2e::runTool(row.invocation), row.out, row.err, row.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliInvocation, testing::ValuesIn(kInvocationRows), table::RowName{});

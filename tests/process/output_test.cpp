@@ -1,5 +1,3 @@
-#include "process/output.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "process/output_linux.hpp"
 #include "table.hpp"
 
 namespace {

@@ -21,6 +21,7 @@ fixture() {
 top  top  : low
 low  low/ :
 outside  tests/
+systems  linux windows
 LIST
   printf '#include "low/a.hpp"\n' >"$tree/top.cpp"
   printf '#pragma once\n' >"$tree/low/a.hpp"
@@ -82,5 +83,16 @@ row "an allowed circle that occurs" "" \
 row "a table that differs from the list" "doc.md: the layer table differs from tools/layers" \
   "sed -i 's/| top | \`top.cpp\` | low |/| top | \`top.cpp\` | low, more |/' doc.md"
 row "no table" "the layer table is in 0 documents" "rm doc.md"
+row "a system's file that includes its own system's" "" \
+  "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >low/d_linux.cpp"
+row "a shared file that includes a system's file" \
+  "low/a.cpp: includes low/c_linux.hpp, a file of linux, from a shared file" \
+  "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >>low/a.cpp"
+row "one system's file that includes another's" \
+  "low/d_windows.cpp: includes low/c_linux.hpp, a file of linux, from a file of windows" \
+  "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >low/d_windows.cpp"
+row "a file that asks which system it is built for" \
+  "low/a.cpp: asks which system it is built for" \
+  "printf '#if defined(_WIN32)\n#endif\n' >>low/a.cpp"
 
 exit "$failed"

@@ -1,4 +1,4 @@
-#include "process/output.hpp"
+#include "process/output_linux.hpp"
 
 #include <poll.h>
 #include <sys/uio.h>
@@ -92,6 +92,10 @@ int writeAll(int fd, const std::array<std::string_view, kMaxPieces>& pieces,
     }
   }
   return 0;
+}
+
+int writeAll(int fd, const std::array<std::string_view, kMaxPieces>& pieces) {
+  return writeAll(fd, pieces, WriteCalls{});
 }
 
 }  // namespace process

@@ -1,10 +1,11 @@
+#include "process/environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
 #include "table.hpp"
-#include "tokenstamp.hpp"
 
 namespace {
 
@@ -15,11 +16,11 @@ struct Row {
   std::string_view expected;
 };
 
+// What holds on every system; how letter case counts is each system's own rule, in its own table.
 const Row kRows[] = {
     {"match", {"HOME=/root", "GIT_TOKEN=abc"}, "GIT_TOKEN", "abc"},
     {"first of two entries wins", {"GIT_TOKEN=first", "GIT_TOKEN=second"}, "GIT_TOKEN", "first"},
     {"value keeps every equals sign", {"GIT_TOKEN=a=b=="}, "GIT_TOKEN", "a=b=="},
-    {"letter case matters", {"git_token=abc"}, "GIT_TOKEN", ""},
     {"prefix of a name is no match", {"GIT_TOKEN_2=abc"}, "GIT_TOKEN", ""},
     {"name that is a prefix is no match", {"GIT=abc"}, "GIT_TOKEN", ""},
     {"absent", {"HOME=/root"}, "GIT_TOKEN", ""},
@@ -32,19 +33,21 @@ const Row kRows[] = {
     {"empty environment", {}, "GIT_TOKEN", ""},
 };
 
-class LookupToken : public testing::TestWithParam<Row> {};
+class FindVariable : public testing::TestWithParam<Row> {};
 
-TEST_P(LookupToken, FindsTheFirstEntryWithThatExactName) {
+TEST_P(FindVariable, FindsTheFirstEntryWithThatName) {
   const Row& row = GetParam();
   std::vector<const char*> environment = row.environment;
   environment.push_back(nullptr);
-  EXPECT_EQ(tokenstamp::lookupToken(environment.data(), row.envName), row.expected);
+  const process::Variable found = process::findVariable(environment.data(), row.envName);
+  EXPECT_EQ(found.value, row.expected);
+  EXPECT_FALSE(found.unreadable);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LookupToken, testing::ValuesIn(kRows), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Rows, FindVariable, testing::ValuesIn(kRows), table::RowName{});
 
-TEST(LookupTokenWithoutEnvironment, IsEmpty) {
-  EXPECT_EQ(tokenstamp::lookupToken(nullptr, "GIT_TOKEN"), "");
+TEST(FindVariableWithoutEnvironment, IsEmpty) {
+  EXPECT_EQ(process::findVariable(nullptr, "GIT_TOKEN").value, "");
 }
 
 }  // namespace

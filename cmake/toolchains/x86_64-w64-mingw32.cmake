@@ -1,0 +1,31 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix). The posix
+# threading model, since GoogleTest's threads need its C++ library; linked fully static, since
+# -static-libstdc++ alone still leaves the thread library's DLL to be found beside the .exe. The
+# programs built here run on this machine under wine, which ctest puts in front of every test.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(TOKENSTAMP_TRIPLET x86_64-w64-mingw32)
+
+set(CMAKE_C_COMPILER ${TOKENSTAMP_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TOKENSTAMP_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TOKENSTAMP_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TOKENSTAMP_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every hardening that mingw-w64 offers. The checked string and memory calls and the stack guard
+# call into libssp, which a static link must name; the three image flags are binutils' defaults
+# since 2.40, given anyway so that an older linker cannot drop them unseen.
+set(CMAKE_CXX_FLAGS_INIT "-fstack-protector-strong")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG -D_FORTIFY_SOURCE=2")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat")
+set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-lssp")
+
+find_program(TOKENSTAMP_WINE NAMES wine wine-stable)
+if(TOKENSTAMP_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOKENSTAMP_WINE})
+endif()
