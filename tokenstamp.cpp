@@ -44,10 +44,8 @@ outcome::Result<std::string> insertToken(std::string_view token, std::string_vie
   return url::writeUrl(target);
 }
 
-outcome::Status run(std::string_view cloneUrl, std::string_view envName,
-                    const char* const* environment) {
-  // The token is looked up first: without one there is nothing worth reporting about the URL, and
-  // the status alone says so.
+outcome::Result<std::string_view> lookupToken(const char* const* environment,
+                                              std::string_view envName) {
   const process::Variable token = process::findVariable(environment, envName);
   if (token.unreadable) {
     // The name is an argument of its own, so it is its own source; the value is never shown.
@@ -56,7 +54,18 @@ outcome::Status run(std::string_view cloneUrl, std::string_view envName,
                                   text::input(envName, envName),
                                   text::words(" is " + std::string(process::kNotText))})};
   }
-  const std::string_view tokenSecret = token.value;
+  return token.value;
+}
+
+outcome::Status run(std::string_view cloneUrl, std::string_view envName,
+                    const char* const* environment) {
+  // The token is looked up first: without one there is nothing worth reporting about the URL, and
+  // the status alone says so.
+  const outcome::Result<std::string_view> token = lookupToken(environment, envName);
+  if (!token.ok()) {
+    return token.error();
+  }
+  const std::string_view tokenSecret = token.value();
   if (tokenSecret.empty()) {
     return outcome::Error{.message = {}, .ending = outcome::Ending::Silent};
   }
