@@ -56,6 +56,7 @@ action = yaml.safe_load(open(sys.argv[1]))
 work = pathlib.Path(sys.argv[2])
 steps = action["runs"]["steps"]
 (work / "step.sh").write_text(steps[0]["run"])
+(work / "step.shell").write_text(steps[0].get("shell", ""))
 (work / "step.env").write_text("".join(f"{k}={v}\n" for k, v in steps[0].get("env", {}).items()))
 (work / "inputs").write_text("".join(f"{k}={v.get('default', '')}\n" for k, v in action["inputs"].items()))
 (work / "spliced").write_text("".join(s["run"] for s in steps if "${{" in s.get("run", "")))
@@ -65,6 +66,8 @@ EOF
 while IFS='=' read -r input _; do
   grep -qF "\${{ inputs.$input }}" "$work/step.env" || fail "the input $input does not reach the step's env"
 done <"$work/inputs"
+# A Windows runner has no sh to run a step by, but both kinds of runner have bash.
+[[ $(cat "$work/step.shell") == bash ]] || fail "the step runs by '$(cat "$work/step.shell")', not bash"
 shellcheck --shell=bash "$work/step.sh" || fail "the step's script has shellcheck findings"
 
 version=$(sed -n 's/^project(tokenstamp VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
