@@ -335,7 +335,7 @@ fi
 # Windows renames the file of a program that runs, but neither replaces nor removes it: this mv
 # and rm keep a file holding the line "# running" so. Both log what they do to the program's
 # files, with whether bin/tokenstamp.exe is there at that moment; with REFUSE_NEW set, mv takes
-# no staged tokenstamp.exe.new.
+# no staged tokenstamp.exe.new, and with REFUSE_NEW=term it also sends SIGTERM to the installer.
 in_use=$work/in-use
 mkdir "$in_use"
 cat >"$in_use/mv" <<'EOF'
@@ -352,7 +352,10 @@ if [ -f "$to" ] && grep -qx '# running' "$to"; then
   exit 1
 fi
 case ${from##*/} in
-  tokenstamp.exe.new.*) [ -z "${REFUSE_NEW:-}" ] || { echo "mv: cannot move '$from'" >&2; exit 1; } ;;
+  tokenstamp.exe.new.*)
+    [ "${REFUSE_NEW:-}" != term ] || kill -TERM "$PPID"
+    [ -z "${REFUSE_NEW:-}" ] || { echo "mv: cannot move '$from'" >&2; exit 1; }
+    ;;
 esac
 exec /bin/mv -f "$from" "$to"
 EOF
@@ -435,5 +438,13 @@ elif [[ $(tail -n 1 "$work/a new program that does not take the name.log") != "i
 fi
 [[ $(cat "$bin/tokenstamp.exe" 2>&1)$'\n' == "$running" && -z $(find "$bin" -name 'tokenstamp.exe.*') ]] ||
   fail "a new program that does not take the name: bin/ holds"$'\n'"$(ls "$bin")"
+
+# Ended by a signal between the two renames, the installer gives the earlier program its name back
+# as it exits.
+replaced "ended while the new program takes the name" "$running" REFUSE_NEW=term
+bin="$work/ended while the new program takes the name/bin"
+((status)) || fail "ended while the new program takes the name: install.sh succeeded"
+[[ $(cat "$bin/tokenstamp.exe" 2>&1)$'\n' == "$running" && -z $(find "$bin" -name 'tokenstamp.exe.*') ]] ||
+  fail "ended while the new program takes the name: bin/ holds"$'\n'"$(ls "$bin")"
 
 exit "$failed"
