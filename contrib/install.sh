@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs a tokenstamp release from its tarball, after checking that the release's signature
-# holds for a keyring that did not come with the download, and that the tarball is the one the
-# signed checksums name. Nothing is installed unless both hold, and no option skips them.
+# Installs a tokenstamp release from its tarball (on Windows, under Git Bash or MSYS2, from its
+# zip), after checking that the release's signature holds for a keyring that did not come with the
+# download, and that the archive is the one the signed checksums name. Nothing is installed unless
+# both hold, and no option skips them.
 #
 #   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR] [--timeout SECONDS]
 #
@@ -24,13 +25,14 @@ usage() {
 usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
                   [--timeout SECONDS]
 
-Downloads tokenstamp's tarball for this machine, SHA256SUMS and SHA256SUMS.asc from one release's
-folder, checks the signature with gpgv and then the tarball's checksum, and installs the program,
-its man page, its shell completions and the git recipe under a prefix. A copy taken from the
-source tree knows no release and carries no keyring: give it --version V and --keyring FILE.
+Downloads tokenstamp's tarball for this machine (on Windows under Git Bash or MSYS2, its zip),
+SHA256SUMS and SHA256SUMS.asc from one release's folder, checks the signature with gpgv and then
+the archive's checksum, and installs the program, its man page, its shell completions and the git
+recipe under a prefix. A copy taken from the source tree knows no release and carries no keyring:
+give it --version V and --keyring FILE.
 
   --version V      the release to install (default: ${published_version:-none, give one})
-  --base-url URL   the release's folder, where the tarball, SHA256SUMS and SHA256SUMS.asc lie
+  --base-url URL   the release's folder, where the archive, SHA256SUMS and SHA256SUMS.asc lie
                    side by side, an https:// or http:// URL (default: $releases/VERSION)
   --keyring FILE   the signer's binary public keyring, tokenstamp-archive-keyring.gpg, taken
                    from a source you trust, never from beside the download (default: the one
@@ -152,26 +154,46 @@ if [ -z "$prefix" ]; then
   fi
 fi
 
-# The tarballs are named by the machine's `uname -m`; a few kernels name the same machine
-# otherwise.
+# Git Bash and MSYS2 name Windows after the shell's environment (MINGW64_NT-10.0-19045,
+# MSYS_NT-10.0-19045, UCRT64_NT-10.0-19045): there the release's zip is the one to take. The
+# tarballs are named by the machine's `uname -m`; a few kernels name the same machine otherwise.
+system=$(uname -s) || die "uname -s does not name this system"
 machine=$(uname -m) || die "uname -m does not name this machine"
-case $machine in
-  x86_64 | amd64) arch=x86_64 ;;
-  aarch64 | arm64) arch=aarch64 ;;
-  armv7l | armv8l) arch=armv7l ;;
-  ppc64le | s390x | riscv64) arch=$machine ;;
-  *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
+case $system in
+  MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*) windows=yes ;;
+  *) windows= ;;
 esac
-tarball=tokenstamp-$version-linux-$arch.tar.gz
+if [ -n "$windows" ]; then
+  case $machine in
+    x86_64) arch=x86_64 ;;
+    *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
+  esac
+  archive=tokenstamp-$version-windows-$arch.zip kind=zip
+  top=${archive%.zip} program=bin/tokenstamp.exe built="Windows, $arch"
+  gpgv_from="in MSYS2: pacman -S gnupg"
+  command -v unzip >/dev/null 2>&1 ||
+    die "unzip unpacks the Windows zip and is not installed (in MSYS2: pacman -S unzip)"
+else
+  case $machine in
+    x86_64 | amd64) arch=x86_64 ;;
+    aarch64 | arm64) arch=aarch64 ;;
+    armv7l | armv8l) arch=armv7l ;;
+    ppc64le | s390x | riscv64) arch=$machine ;;
+    *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
+  esac
+  archive=tokenstamp-$version-linux-$arch.tar.gz kind=tarball
+  top=${archive%.tar.gz} program=bin/tokenstamp built=$arch
+  gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
+fi
 
 command -v gpgv >/dev/null 2>&1 ||
-  die "gpgv checks the release's signature and is not installed (Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2)"
+  die "gpgv checks the release's signature and is not installed ($gpgv_from)"
 if command -v sha256sum >/dev/null 2>&1; then
   sha256() { sha256sum <"$1" | cut -d' ' -f1; }
 elif command -v shasum >/dev/null 2>&1; then
   sha256() { shasum -a 256 <"$1" | cut -d' ' -f1; }
 else
-  die "neither sha256sum nor shasum is installed, and the tarball's checksum must be checked"
+  die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
 fi
 # Each download runs in the background: a signal then ends the installer at once rather than
 # when the download does, and a watchdog ends the download once $timeout seconds have passed,
@@ -197,9 +219,14 @@ command -v sleep >/dev/null 2>&1 || die "sleep is not installed, and it bounds e
 fetcher=
 watchdog=
 scratch=
+earlier=
 cleanup() {
   [ -z "$fetcher" ] || kill "$fetcher" 2>/dev/null || :
   [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || :
+  # An earlier program renamed away, and the new one not yet in its place, gets its name back.
+  if [ -n "$earlier" ] && [ ! -e "$target" ]; then
+    mv -f "$earlier" "$target" 2>/dev/null || :
+  fi
   if [ -n "$scratch" ]; then
     # Files written beside their targets and not yet renamed into place.
     if [ -f "$scratch/staged" ]; then
@@ -257,7 +284,7 @@ else
   die "this copy carries no keyring: give --keyring FILE, the signer's tokenstamp-archive-keyring.gpg from a source you trust (not from beside the download)"
 fi
 
-for file in "$tarball" SHA256SUMS SHA256SUMS.asc; do
+for file in "$archive" SHA256SUMS SHA256SUMS.asc; do
   download "$base_url/$file" "$scratch/$file"
 done
 
@@ -265,21 +292,40 @@ gpgv --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" >"$scr
   cat "$scratch/gpgv.log" >&2
   die "the signature of SHA256SUMS does not hold for the keyring $(shown "$keyring"): nothing installed"
 }
-expected=$(awk -v name="$tarball" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
+expected=$(awk -v name="$archive" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
   die "cannot read the signed SHA256SUMS: nothing installed"
-[ -n "$expected" ] || die "the signed SHA256SUMS lists no $tarball: nothing installed"
-[ "$(sha256 "$scratch/$tarball")" = "$expected" ] ||
-  die "$tarball does not match its checksum in the signed SHA256SUMS: nothing installed"
+[ -n "$expected" ] || die "the signed SHA256SUMS lists no $archive: nothing installed"
+[ "$(sha256 "$scratch/$archive")" = "$expected" ] ||
+  die "$archive does not match its checksum in the signed SHA256SUMS: nothing installed"
 
 mkdir "$scratch/tree" || die "cannot make a folder in the scratch folder $scratch"
-tar -xzf "$scratch/$tarball" -C "$scratch/tree" 2>"$scratch/tar.log" || {
-  cat "$scratch/tar.log" >&2
-  die "tar cannot unpack $tarball: nothing installed"
-}
-top=${tarball%.tar.gz}
+if [ -n "$windows" ]; then
+  # MSYS2's runtime makes a symbolic link as a copy of what it names, which the checks of the
+  # unpacked tree below would take for a regular file of the zip: the zip's own listing says what
+  # each entry is before anything is unpacked (a mode of - or d for a file or a folder).
+  unzip -Z "$scratch/$archive" '*' >"$scratch/listing" 2>"$scratch/unzip.log" || {
+    cat "$scratch/unzip.log" >&2
+    die "unzip cannot read $archive: nothing installed"
+  }
+  odd=$(LC_ALL=C awk '$1 !~ /^[-d]/ {
+    sub(/^[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ /, ""); print; exit }' \
+    "$scratch/listing") || die "cannot list what $archive holds: nothing installed"
+  [ -z "$odd" ] ||
+    die "$archive holds what is not a regular file: $(shown "${odd#"$top"/}"): nothing installed"
+  # -n: a name the zip holds twice is not written over, and nothing waits for an answer.
+  unzip -q -n "$scratch/$archive" -d "$scratch/tree" </dev/null >"$scratch/unzip.log" 2>&1 || {
+    cat "$scratch/unzip.log" >&2
+    die "unzip cannot unpack $archive: nothing installed"
+  }
+else
+  tar -xzf "$scratch/$archive" -C "$scratch/tree" 2>"$scratch/tar.log" || {
+    cat "$scratch/tar.log" >&2
+    die "tar cannot unpack $archive: nothing installed"
+  }
+fi
 tree=$scratch/tree/$top
 if [ ! -d "$tree/bin" ] || [ -h "$tree" ] || [ -h "$tree/bin" ]; then
-  die "$tarball holds no folder $top/bin: nothing installed"
+  die "$archive holds no folder $top/bin: nothing installed"
 fi
 
 # What is installed is every file under bin/ and share/, and each must be a regular file of the
@@ -293,19 +339,41 @@ nl='
 '
 # shellcheck disable=SC2086 # parts is one or two fixed words
 long=$(cd "$tree" && find $parts -name "*$nl*" -print) ||
-  die "cannot list what $tarball holds: nothing installed"
+  die "cannot list what $archive holds: nothing installed"
 # shellcheck disable=SC2086
 odd=$(cd "$tree" && find $parts ! -type d ! -type f -print | LC_ALL=C sort) ||
-  die "cannot list what $tarball holds: nothing installed"
-[ -z "$long" ] || die "$tarball holds a name with a line feed in it: nothing installed"
+  die "cannot list what $archive holds: nothing installed"
+[ -z "$long" ] || die "$archive holds a name with a line feed in it: nothing installed"
 [ -z "$odd" ] ||
-  die "$tarball holds what is not a regular file: $(shown "${odd%%"$nl"*}"): nothing installed"
-if [ ! -f "$tree/bin/tokenstamp" ] || [ ! -x "$tree/bin/tokenstamp" ]; then
-  die "$tarball holds no executable bin/tokenstamp: nothing installed"
+  die "$archive holds what is not a regular file: $(shown "${odd%%"$nl"*}"): nothing installed"
+# Windows has no execute bit for a zip made there to carry: the .exe is made executable below.
+if [ ! -f "$tree/$program" ] || { [ -z "$windows" ] && [ ! -x "$tree/$program" ]; }; then
+  die "$archive holds no executable $program: nothing installed"
 fi
 # shellcheck disable=SC2086
 (cd "$tree" && find $parts -type f) | LC_ALL=C sort >"$scratch/list" ||
-  die "cannot list what $tarball holds: nothing installed"
+  die "cannot list what $archive holds: nothing installed"
+
+# Windows neither replaces nor removes the file of a program that runs, but renames it: the
+# earlier program is renamed away first and the new one takes its name at once; the earlier one
+# is then removed, or left beside it while it still runs. Should the new one not take the name,
+# the earlier one gets it back.
+replace_in_use() {
+  earlier=$target.old.$$
+  if ! mv -f "$target" "$earlier"; then
+    earlier=
+    die "cannot rename the earlier $(shown "$target") away to put the new one in its place"
+  fi
+  if ! mv -f "$target.new.$$" "$target"; then
+    left=$earlier earlier=
+    mv -f "$left" "$target" ||
+      die "cannot put $(shown "$target") in place, nor the earlier program back from $(shown "$left")"
+    die "cannot put $(shown "$target") in place: the earlier program is back in its place"
+  fi
+  left=$earlier earlier=
+  rm -f "$left" 2>/dev/null ||
+    say "the earlier program still runs and is left as $(shown "$left"): remove it once it ends"
+}
 
 # Nothing is written before every folder it goes to is known to take it, and every file is
 # written beside its target before any is renamed into place, the program last: an install that
@@ -338,15 +406,19 @@ while IFS= read -r file; do
 done <"$scratch/list"
 
 {
-  awk '$0 != "bin/tokenstamp"' "$scratch/list" && echo bin/tokenstamp
+  awk -v program="$program" '$0 != program' "$scratch/list" && echo "$program"
 } >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
 while IFS= read -r file; do
   target=$prefix/$file
-  mv -f "$target.new.$$" "$target" || die "cannot put $(shown "$target") in place"
+  if [ -n "$windows" ] && [ "$file" = "$program" ] && { [ -e "$target" ] || [ -h "$target" ]; }; then
+    replace_in_use
+  else
+    mv -f "$target.new.$$" "$target" || die "cannot put $(shown "$target") in place"
+  fi
 done <"$scratch/order"
 rm -f "$scratch/staged"
 
-echo "installed tokenstamp $version ($arch) under $prefix:"
+echo "installed tokenstamp $version ($built) under $prefix:"
 while IFS= read -r file; do
   echo "  $prefix/$file"
 done <"$scratch/list"

@@ -6,7 +6,10 @@
 # a signed release served over HTTP, puts it on the PATH and names the prefix; without a keyring
 # it stops and installs nothing, and so it does for a version that would print lines of its own,
 # a base URL with a password (which it never prints), a server that never answers (within the
-# timeout input) and a signed program that does not run as tokenstamp.
+# timeout input) and a signed program that does not run as tokenstamp. Under a uname and a
+# cygpath that play Git Bash on a Windows runner, the step installs the release's zip from paths
+# in Windows' form, checks and puts on the PATH its bin/tokenstamp.exe, and gives the runner its
+# paths in Windows' form.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -17,7 +20,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool node python3 dash shellcheck curl gpg gpgv timeout
+need_tool node python3 dash shellcheck curl gpg gpgv timeout zip unzip
 need_file /usr/lib/python3/dist-packages/yaml/__init__.py "Debian's python3-yaml"
 need_file "$modules/.bin/action-validator" "the npm test tools (npm ci)"
 scratch_dir
@@ -53,6 +56,7 @@ action = yaml.safe_load(open(sys.argv[1]))
 work = pathlib.Path(sys.argv[2])
 steps = action["runs"]["steps"]
 (work / "step.sh").write_text(steps[0]["run"])
+(work / "step.shell").write_text(steps[0].get("shell", ""))
 (work / "step.env").write_text("".join(f"{k}={v}\n" for k, v in steps[0].get("env", {}).items()))
 (work / "inputs").write_text("".join(f"{k}={v.get('default', '')}\n" for k, v in action["inputs"].items()))
 (work / "spliced").write_text("".join(s["run"] for s in steps if "${{" in s.get("run", "")))
@@ -62,7 +66,9 @@ EOF
 while IFS='=' read -r input _; do
   grep -qF "\${{ inputs.$input }}" "$work/step.env" || fail "the input $input does not reach the step's env"
 done <"$work/inputs"
-shellcheck --shell=sh "$work/step.sh" || fail "the step's script has shellcheck findings"
+# A Windows runner has no sh to run a step by, but both kinds of runner have bash.
+[[ $(cat "$work/step.shell") == bash ]] || fail "the step runs by '$(cat "$work/step.shell")', not bash"
+shellcheck --shell=bash "$work/step.sh" || fail "the step's script has shellcheck findings"
 
 version=$(sed -n 's/^project(tokenstamp VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
 grep -qx "version=$version" "$work/inputs" ||
@@ -85,10 +91,21 @@ cp -a "$dist" "$work/www/impostor"
 tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
 (cd "$work/www/impostor" && repack "$tarball" 'printf "#!/bin/sh\necho ok\n" >bin/tokenstamp') ||
   fail "the release could not be signed again"
+# The same two with a Windows zip. Its tokenstamp.exe is this machine's program renamed: the rows
+# show that the step takes the zip and checks and runs bin/tokenstamp.exe, not that a Windows
+# program runs.
+cp -a "$dist" "$work/www/windows"
+cp -a "$dist" "$work/www/windows-impostor"
+(cd "$work/www/windows" && zipped "$tarball" &&
+  cd ../windows-impostor && zipped "$tarball" 'printf "#!/bin/sh\necho ok\n" >bin/tokenstamp.exe') ||
+  fail "the release could not be given a zip"
+mingw=$work/mingw
+mkdir "$mingw"
+fake_windows "$mingw"
 unanswering
 stop_also+="; kill $silent_pid"
 serve "$work/www"
-# step NAME KEYRING [VARIABLE=VALUE...]: the step's script run as the runner runs it: by sh, in the
+# step NAME KEYRING [VARIABLE=VALUE...]: the step's script run as the runner runs it: by bash, in the
 # workspace (where the release's keyring is committed, as .github/tokenstamp-archive-keyring.gpg),
 # with the variables the step's env: sets (the inputs, as VARIABLE=VALUE... change them) and the
 # runner's own; it is stopped after a minute.
@@ -101,7 +118,16 @@ step() {
     TOKENSTAMP_VERSION="$version" TOKENSTAMP_BASE_URL="$served/genuine" TOKENSTAMP_KEYRING="$2" \
     TOKENSTAMP_TIMEOUT=120 GITHUB_ACTION_PATH="$source" RUNNER_TEMP="$runner/temp" \
     GITHUB_PATH="$runner/path" GITHUB_OUTPUT="$runner/output" GITHUB_ENV="$runner/env" "${@:3}" \
-    dash -e "$work/step.sh" >"$runner/log" 2>&1)
+    bash --noprofile --norc -eo pipefail "$work/step.sh" >"$runner/log" 2>&1)
+}
+# on_windows NAME KEYRING [VARIABLE=VALUE...]: the step as on a Windows runner, with the release
+# that has a zip: Git Bash's uname and cygpath first on the PATH, and the runner's folders named
+# in Windows' form. The runner's files (GITHUB_PATH...) keep this machine's names, which Git Bash
+# writes to in either form.
+on_windows() {
+  step "$1" "$2" PATH="$mingw:/usr/bin:/bin" TOKENSTAMP_BASE_URL="$served/windows" \
+    RUNNER_TEMP="$("$mingw/cygpath" -w "$work/$1/temp")" \
+    GITHUB_ACTION_PATH="$("$mingw/cygpath" -w "$source")" "${@:3}"
 }
 
 if ! step good .github/tokenstamp-archive-keyring.gpg; then
@@ -118,6 +144,22 @@ else
   grep -qx "prefix=$prefix" "$work/good/output" || fail "the step's output names no prefix"
 fi
 
+# On Windows, the keyring input given in Windows' form.
+if ! on_windows windows "$("$mingw/cygpath" -w "$work/other.gpg")"; then
+  fail "on Windows, the action's step failed:"$'\n'"$(cat "$work/windows/log")"
+else
+  prefix=$work/windows/temp/tokenstamp
+  native=$("$mingw/cygpath" -w "$prefix")
+  [[ $(cat "$work/windows/path") == "$native\bin" ]] ||
+    fail "on Windows, the step put '$(cat "$work/windows/path")' on the PATH, not $native\bin"
+  got=$(env -i T=s3cr3t/t0ken "$prefix/bin/tokenstamp.exe" --clone-url https://git.example.com/r.git \
+    --token-env T 2>&1)
+  [[ $got == https://s3cr3t%2Ft0ken@git.example.com/r.git ]] ||
+    fail "on Windows, the installed tokenstamp.exe printed '$got'"
+  { grep -qxF "TOKENSTAMP_PREFIX=$native" "$work/windows/env" && grep -qxF "prefix=$native" "$work/windows/output"; } ||
+    fail "on Windows, the step named the prefix"$'\n'"$(cat "$work/windows/env" "$work/windows/output")"
+fi
+
 # No keyring input, and none committed with the action yet: it stops before installing.
 if step none ""; then
   fail "the step installed without a keyring"
@@ -129,11 +171,12 @@ fi
 
 # refused NAME MESSAGE KEYRING [VARIABLE=VALUE...]: the step, its inputs changed so, must fail,
 # say MESSAGE, put nothing on the PATH, and print no line the runner would read as a command but
-# its own error; with `within` set, it must end within that many seconds.
+# its own error; with `within` set, it must end within that many seconds; with `runner` set, it
+# is run by that function in place of step.
 refused() {
   local name=$1 message=$2 begun=$SECONDS
   shift 2
-  if step "$name" "$@"; then
+  if "${runner:-step}" "$name" "$@"; then
     fail "$name: the step passed:"$'\n'"$(cat "$work/$name/log")"
   elif ! grep -qF -- "$message" "$work/$name/log"; then
     fail "$name: the step did not say '$message':"$'\n'"$(cat "$work/$name/log")"
@@ -157,5 +200,8 @@ within=15 refused "a server that never answers" "could not download $silent/$tar
   "$keyring" TOKENSTAMP_BASE_URL="$silent" TOKENSTAMP_TIMEOUT=5
 refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "$work/other.gpg" \
   TOKENSTAMP_BASE_URL="$served/impostor"
+runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \
+  "$work/on Windows, a signed program that is not tokenstamp/temp/tokenstamp/bin/tokenstamp.exe does not run as tokenstamp" \
+  "$work/other.gpg" TOKENSTAMP_BASE_URL="$served/windows-impostor"
 
 exit "$failed"

@@ -6,7 +6,9 @@
 # forgery and every missing piece stops it with a message saying what, and nothing installed: each
 # row below; so do the arguments that would steer it elsewhere, a server that never answers, and a
 # signed tarball that holds links or names it cannot copy. A signed name with a blank installs,
-# and a prefix that cannot take the whole install is left as it was.
+# and a prefix that cannot take the whole install is left as it was. Under a uname that names
+# Windows as Git Bash does, it installs the release's zip, checked and refused as the tarball is,
+# and replaces a tokenstamp.exe that runs as Windows allows, by renaming it away first.
 #
 #   installer_test.sh DIST_DIR SOURCE_DIR
 set -uo pipefail
@@ -17,7 +19,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout pgrep
+need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout pgrep zip unzip
 dash=$(command -v dash)
 need_root "installing under /usr/local in a mount namespace of its own, and as another user"
 scratch_dir
@@ -43,9 +45,10 @@ unanswering
 stop_also+="; kill $silent_pid"
 mkdir "$work/www"
 serve "$work/www"
+# fresh_release [FROM]: the served release becomes a copy of FROM (by default the one tested).
 fresh_release() {
   rm -rf "$work/www/release"
-  cp -a "$dist" "$work/www/release"
+  cp -a "${1:-$dist}" "$work/www/release"
 }
 
 # A PATH of only the tools the installer uses, for the rows that take one away or fake one.
@@ -58,6 +61,35 @@ done
 
 url=https://git.example.com/team/repo.git
 want=https://s3cr3t%2Ft0ken@git.example.com/team/repo.git
+
+# Windows under Git Bash, as far as this machine can play it: a uname that names it, an unzip
+# that makes each symbolic link it unpacks a copy of what the link names, as MSYS2's runtime does
+# by default, and the release with a zip made of the tarball's files, signed by the other key.
+# The zip's tokenstamp.exe is this machine's program renamed: the rows show what the installer
+# does with a zip, not that a Windows program runs.
+mingw=$work/mingw
+mkdir "$mingw" "$work/msys"
+fake_windows "$mingw"
+cat >"$work/msys/unzip" <<'EOF'
+#!/bin/sh
+/usr/bin/unzip "$@" || exit
+dir='' next=''
+for arg; do
+  [ -z "$next" ] || dir=$arg
+  next=''
+  [ "$arg" != -d ] || next=d
+done
+[ -n "$dir" ] || exit 0
+find "$dir" -type l | while IFS= read -r link; do
+  [ -e "$link" ] || continue
+  named=$(readlink -f "$link") && rm "$link" && cp -R "$named" "$link"
+done
+EOF
+chmod +x "$work/msys/unzip"
+zip=tokenstamp-$version-windows-x86_64.zip
+cp -a "$dist" "$work/windows"
+(cd "$work/windows" && zipped "$tarball") || fail "the release could not be given a zip"
+other=(--version "$version" --keyring "$work/other.gpg")
 
 # As root, with the published copy and no --keyring: the default prefix is /usr/local, here a
 # fresh one in a mount namespace of its own, where the installed program also runs.
@@ -98,6 +130,21 @@ else
   grep -qF "under $home/.local" "$work/user.log" || fail "as a user, install.sh did not say where"
 fi
 
+# The zip, as a user would under Git Bash: bin/tokenstamp.exe and every file under share/.
+fresh_release "$work/windows"
+if ! env -i HOME="$work" PATH="$mingw:$work/msys:/usr/bin:/bin" "$dash" "$work/install.sh" \
+  --base-url "$served/release" --prefix "$work/zip" "${other[@]}" >"$work/zip.log" 2>&1; then
+  fail "the zip: install.sh failed:"$'\n'"$(cat "$work/zip.log")"
+else
+  got=$(env -i T=s3cr3t/t0ken "$work/zip/bin/tokenstamp.exe" --clone-url "$url" --token-env T 2>&1)
+  [[ $got == "$want" ]] || fail "the zip: the installed tokenstamp.exe printed '$got'"
+  listed=$(unzip -Z1 "$work/windows/$zip" | sed -n -E "s#^${zip%.zip}/((bin|share)/.*[^/])\$#\1#p" | sort)
+  [[ $(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort) == "$listed" ]] ||
+    fail "the zip: the prefix holds"$'\n'"$(cd "$work/zip" && find . | sort)"$'\n'"not the zip's"$'\n'"$listed"
+  grep -qxF "installed tokenstamp $version (Windows, x86_64) under $work/zip:" "$work/zip.log" ||
+    fail "the zip: install.sh did not say what it installed:"$'\n'"$(cat "$work/zip.log")"
+fi
+
 # The download-verify-run block of docs/install.md as printed, its release folder ours, run by a
 # user in a folder holding the keyring.
 block=$(printed_block "$source/docs/install.md" sh 'sh install.sh')
@@ -126,14 +173,20 @@ fi
 # key, with the prefix $work/NAME); it must fail, say MESSAGE on a line of its own and leave the
 # prefix absent. With `unsaid` set, no line of what it printed may match that extended regular
 # expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR.
+# With `system=windows`, it runs as under Git Bash, on the release with a zip (by default trusting
+# the other key), its PATH led by the fake uname.
 row() {
-  local name=$1 change=$2 message=$3 prefix=$work/$1 begun=$SECONDS
+  local name=$1 change=$2 message=$3 prefix=$work/$1 begun=$SECONDS from=$dist path=/usr/bin:/bin
   shift 3
-  fresh_release
+  [[ ${system:-} == windows ]] && from=$work/windows path=$work/msys:$path
+  fresh_release "$from"
   (cd "$work/www/release" && eval "$change")
-  (($#)) || set -- --version "$version" --keyring "$keyring"
-  local path=/usr/bin:/bin
+  if ((!$#)); then
+    set -- --version "$version" --keyring "$keyring"
+    [[ ${system:-} == windows ]] && set -- "${other[@]}"
+  fi
   [[ -d $work/path-$name ]] && path=$work/path-$name
+  [[ ${system:-} == windows ]] && path=$mingw:$path
   if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "$dash" \
     "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "$@" \
     >"$work/$name.log" 2>&1; then
@@ -150,10 +203,15 @@ row() {
   [[ ! -e $prefix ]] || fail "$name: install.sh left $prefix"
 }
 
-row "changed tarball" "printf x >>$tarball" "does not match its checksum"
-row "tarball and checksums forged together" \
-  "printf x >>$tarball; sha256sum -- *.tar.gz >SHA256SUMS" "signature of SHA256SUMS does not hold"
-row "missing signature" "rm SHA256SUMS.asc" "could not download"
+# The checks of the download, of the tarball and of the Windows zip alike.
+for on in linux windows; do
+  archive=$tarball
+  [[ $on == windows ]] && archive=$zip
+  system=$on row "$on: changed archive" "printf x >>$archive" "$archive does not match its checksum"
+  system=$on row "$on: archive and checksums forged together" \
+    "printf x >>$archive; sha256sum -- $archive >SHA256SUMS" "signature of SHA256SUMS does not hold"
+  system=$on row "$on: missing signature" "rm SHA256SUMS.asc" "could not download"
+done
 row "another key" ":" "signature of SHA256SUMS does not hold" \
   --version "$version" --keyring "$work/other.gpg"
 row "no keyring given to the unpublished copy" ":" "carries no keyring" --version "$version"
@@ -170,6 +228,10 @@ printf '#!/bin/sh\necho sparc64\n' >"$work/uname"
 chmod +x "$work/uname"
 ln -sf "$work/uname" "$work/path-an unknown machine/uname"
 row "an unknown machine" ":" "no build for this machine (sparc64"
+mkdir "$work/path-no unzip"
+cp -a "$bare"/. "$work/path-no unzip"
+ln -sf "$(command -v curl)" "$work/path-no unzip/curl"
+system=windows row "no unzip" ":" "unzip unpacks the Windows zip and is not installed"
 
 # What the command line can steer: a base URL that is no URL, or not one of the web's, must stop
 # the installer before it downloads anything; a refused value comes back on one line, and a
@@ -220,7 +282,6 @@ tmpdir=$work/none row "no scratch folder" ":" "cannot make a scratch folder in $
 
 # What the signed tarball can steer: it is taken apart, changed and packed again, then signed
 # with the checksums by the other key, which each row trusts.
-other=(--version "$version" --keyring "$work/other.gpg")
 row "bin a symbolic link" "repack $tarball 'mv bin libexec && ln -s libexec bin'" \
   "holds no folder ${tarball%.tar.gz}/bin" "${other[@]}"
 row "the program a symbolic link" "repack $tarball 'ln -sf /bin/true bin/tokenstamp'" \
@@ -231,6 +292,17 @@ row "a name with a line feed" "repack $tarball 'touch \"share/tokenstamp/\$lf\"'
   "holds a name with a line feed" "${other[@]}"
 row "a tarball tar refuses" "printf 'no tarball' >$tarball && signed_again $tarball install.sh" \
   "tar cannot unpack $tarball" "${other[@]}"
+# The zip's rows: unzip would make its links copies of what they name, so its listing is what
+# shows them.
+echo private >"$work/private"
+system=windows row "a symbolic link in the zip" \
+  "zipped $tarball 'ln -s $work/private share/tokenstamp/notes'" \
+  "$zip holds what is not a regular file: share/tokenstamp/notes"
+system=windows row "the zip's program a folder" \
+  "zipped $tarball 'rm bin/tokenstamp.exe && mkdir bin/tokenstamp.exe && touch bin/tokenstamp.exe/x'" \
+  "$zip holds no executable bin/tokenstamp.exe"
+system=windows row "a zip unzip refuses" "printf 'no zip' >$zip && signed_again $zip install.sh" \
+  "unzip cannot read $zip"
 
 # A name with a blank is one file like any other.
 fresh_release
@@ -259,5 +331,120 @@ elif [[ $(tail -n 1 "$work/held.log") != "install.sh: cannot write in $held/shar
 fi
 [[ $(cat "$held/bin/tokenstamp") == earlier && -z $(find "$held" -name '*.new.*') ]] ||
   fail "a share/ that cannot be written: the prefix was changed:"$'\n'"$(find "$held" -type f | sort)"
+
+# Windows renames the file of a program that runs, but neither replaces nor removes it: this mv
+# and rm keep a file holding the line "# running" so. Both log what they do to the program's
+# files, with whether bin/tokenstamp.exe is there at that moment; with REFUSE_NEW set, mv takes
+# no staged tokenstamp.exe.new, and with REFUSE_NEW=term it also sends SIGTERM to the installer.
+in_use=$work/in-use
+mkdir "$in_use"
+cat >"$in_use/mv" <<'EOF'
+#!/bin/sh
+[ $# -eq 3 ] && [ "$1" = -f ] || { echo "mv: this test's mv takes -f FROM TO only" >&2; exit 2; }
+from=$2 to=$3
+there=missing
+[ ! -e "$PROGRAM" ] || there=there
+case ${from##*/} in
+  tokenstamp.exe*) printf 'mv %s %s, %s\n' "${from##*/}" "${to##*/}" "$there" >>"$LOG" ;;
+esac
+if [ -f "$to" ] && grep -qx '# running' "$to"; then
+  echo "mv: cannot move '$from' to '$to': Permission denied" >&2
+  exit 1
+fi
+case ${from##*/} in
+  tokenstamp.exe.new.*)
+    [ "${REFUSE_NEW:-}" != term ] || kill -TERM "$PPID"
+    [ -z "${REFUSE_NEW:-}" ] || { echo "mv: cannot move '$from'" >&2; exit 1; }
+    ;;
+esac
+exec /bin/mv -f "$from" "$to"
+EOF
+cat >"$in_use/rm" <<'EOF'
+#!/bin/sh
+there=missing
+[ ! -e "$PROGRAM" ] || there=there
+for arg; do
+  case ${arg##*/} in
+    -*) continue ;;
+    tokenstamp.exe*) printf 'rm %s, %s\n' "${arg##*/}" "$there" >>"$LOG" ;;
+  esac
+  if [ -f "$arg" ] && grep -qx '# running' "$arg"; then
+    echo "rm: cannot remove '$arg': Permission denied" >&2
+    exit 1
+  fi
+done
+exec /bin/rm "$@"
+EOF
+chmod +x "$in_use/mv" "$in_use/rm"
+
+# replaced NAME EARLIER [VARIABLE=VALUE...]: under Git Bash, with that mv and rm, the source
+# tree's copy installs the zip where bin/tokenstamp.exe is a program whose text is EARLIER; sets
+# `status`, and `renames` to the log with the process ids taken out.
+replaced() {
+  local prefix=$work/$1
+  mkdir -p "$prefix/bin"
+  printf '%s' "$2" >"$prefix/bin/tokenstamp.exe"
+  chmod 0755 "$prefix/bin/tokenstamp.exe"
+  fresh_release "$work/windows"
+  status=0
+  env -i HOME="$work" PATH="$mingw:$in_use:$work/msys:/usr/bin:/bin" \
+    PROGRAM="$prefix/bin/tokenstamp.exe" LOG="$work/$1.renames" "${@:3}" "$dash" \
+    "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${other[@]}" \
+    >"$work/$1.log" 2>&1 || status=$?
+  renames=$(sed -E 's/\.(new|old)\.[0-9]+/.\1/g' "$work/$1.renames" 2>/dev/null)
+}
+# The name is missing only while the new program takes it, right after the earlier one left it.
+handover='mv tokenstamp.exe tokenstamp.exe.old, there
+mv tokenstamp.exe.new tokenstamp.exe, missing'
+earlier=$'#!/bin/sh\necho earlier\n'
+running=$'#!/bin/sh\n# running\necho earlier\n'
+
+replaced "replacing a program" "$earlier"
+if ((status)); then
+  fail "replacing a program: install.sh failed:"$'\n'"$(cat "$work/replacing a program.log")"
+else
+  got=$(env -i T=s3cr3t/t0ken "$work/replacing a program/bin/tokenstamp.exe" --clone-url "$url" \
+    --token-env T 2>&1)
+  [[ $got == "$want" ]] || fail "replacing a program: the new tokenstamp.exe printed '$got'"
+  [[ $renames == "$handover"$'\nrm tokenstamp.exe.old, there' ]] ||
+    fail "replacing a program: the program's files went"$'\n'"$renames"
+  left=$(find "$work/replacing a program/bin" -name 'tokenstamp.exe.*')
+  [[ -z $left ]] || fail "replacing a program: install.sh left $left"
+fi
+
+replaced "replacing a program that runs" "$running"
+if ((status)); then
+  fail "replacing a program that runs: install.sh failed:"$'\n'"$(cat "$work/replacing a program that runs.log")"
+else
+  bin="$work/replacing a program that runs/bin"
+  got=$(env -i T=s3cr3t/t0ken "$bin/tokenstamp.exe" --clone-url "$url" --token-env T 2>&1)
+  [[ $got == "$want" ]] || fail "replacing a program that runs: the new tokenstamp.exe printed '$got'"
+  [[ $renames == "$handover"$'\nrm tokenstamp.exe.old, there' ]] ||
+    fail "replacing a program that runs: the program's files went"$'\n'"$renames"
+  left=("$bin"/tokenstamp.exe.old.*)
+  [[ ${#left[@]} == 1 && $(cat "${left[0]}" 2>&1)$'\n' == "$running" ]] ||
+    fail "replacing a program that runs: the earlier program is not left beside it:"$'\n'"$(ls "$bin")"
+  grep -qxF "install.sh: the earlier program still runs and is left as ${left[0]}: remove it once it ends" \
+    "$work/replacing a program that runs.log" ||
+    fail "replacing a program that runs: install.sh did not say so:"$'\n'"$(cat "$work/replacing a program that runs.log")"
+fi
+
+replaced "a new program that does not take the name" "$running" REFUSE_NEW=1
+bin="$work/a new program that does not take the name/bin"
+if ((!status)); then
+  fail "a new program that does not take the name: install.sh succeeded"
+elif [[ $(tail -n 1 "$work/a new program that does not take the name.log") != "install.sh: cannot put $bin/tokenstamp.exe in place: the earlier program is back in its place" ]]; then
+  fail "a new program that does not take the name: install.sh said"$'\n'"$(cat "$work/a new program that does not take the name.log")"
+fi
+[[ $(cat "$bin/tokenstamp.exe" 2>&1)$'\n' == "$running" && -z $(find "$bin" -name 'tokenstamp.exe.*') ]] ||
+  fail "a new program that does not take the name: bin/ holds"$'\n'"$(ls "$bin")"
+
+# Ended by a signal between the two renames, the installer gives the earlier program its name back
+# as it exits.
+replaced "ended while the new program takes the name" "$running" REFUSE_NEW=term
+bin="$work/ended while the new program takes the name/bin"
+((status)) || fail "ended while the new program takes the name: install.sh succeeded"
+[[ $(cat "$bin/tokenstamp.exe" 2>&1)$'\n' == "$running" && -z $(find "$bin" -name 'tokenstamp.exe.*') ]] ||
+  fail "ended while the new program takes the name: bin/ holds"$'\n'"$(ls "$bin")"
 
 exit "$failed"

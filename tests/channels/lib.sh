@@ -15,6 +15,14 @@
 #                        signed_again does
 #   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
 #                        other key: a release that a caller trusting that key takes as genuine
+#   zipped TARBALL [CHANGE]
+#                        in a copy of a release (the current folder), makes the Windows zip,
+#                        tokenstamp-VERSION-windows-x86_64.zip, of TARBALL's files with
+#                        bin/tokenstamp renamed bin/tokenstamp.exe and CHANGE (shell code) run in
+#                        its top folder, links kept as links, and signs it with TARBALL and
+#                        install.sh as signed_again does
+#   fake_windows DIR     puts in DIR a uname that names the system and the machine as Git Bash
+#                        on x86-64 Windows does, and a cygpath that names /x/y W:\x\y and back
 #   debian_mirror        prints the URI of this machine's own Debian package source for bookworm
 #   printed_block FILE FENCE MARK
 #                        prints the first fenced block of FILE (a Markdown file) whose fence is
@@ -89,6 +97,38 @@ signed_again() {
   sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
     gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
       -o SHA256SUMS.asc SHA256SUMS
+}
+
+zipped() {
+  local top=${1%.tar.gz} version
+  version=${top#tokenstamp-} version=${version%-linux-*}
+  local windows=tokenstamp-$version-windows-x86_64
+  rm -rf unpacked && mkdir unpacked && tar -xzf "$1" -C unpacked &&
+    mv "unpacked/$top" "unpacked/$windows" &&
+    mv "unpacked/$windows/bin/tokenstamp" "unpacked/$windows/bin/tokenstamp.exe" &&
+    (cd "unpacked/$windows" && eval "${2:-:}") && rm -f "$windows.zip" &&
+    (cd unpacked && zip -q -r -y "../$windows.zip" "$windows") && rm -rf unpacked &&
+    signed_again "$1" "$windows.zip" install.sh
+}
+
+fake_windows() {
+  cat >"$1/uname" <<'EOF'
+#!/bin/sh
+case $1 in
+  -s) echo MINGW64_NT-10.0-19045 ;;
+  -m) echo x86_64 ;;
+  *) exit 1 ;;
+esac
+EOF
+  cat >"$1/cygpath" <<'EOF'
+#!/bin/sh
+case $1 in
+  -w) case $2 in /*) printf 'W:%s\n' "$2" | tr / '\\' ;; *) printf '%s\n' "$2" | tr / '\\' ;; esac ;;
+  -u) case $2 in W:*) printf '%s\n' "${2#W:}" | tr '\\' / ;; *) printf '%s\n' "$2" | tr '\\' / ;; esac ;;
+  *) exit 1 ;;
+esac
+EOF
+  chmod +x "$1/uname" "$1/cygpath"
 }
 
 debian_mirror() {
