@@ -18,6 +18,15 @@ DIST_ARCHITECTURES=(
   "riscv64 release-riscv64 riscv64 riscv64 linux/riscv64  riscv64-linux-gnu     static     qemu-riscv64-static"
 )
 
+# The Windows build, beside the table: its name in the notice, the bill of materials and the zip
+# (tokenstamp-VERSION-windows-x86_64.zip), the preset that builds it and its compiler.
+# shellcheck disable=SC2034 # read by the files that source this one
+DIST_WINDOWS=windows-x86_64
+# shellcheck disable=SC2034
+DIST_WINDOWS_PRESET=release-windows
+# shellcheck disable=SC2034
+DIST_WINDOWS_COMPILER=x86_64-w64-mingw32-g++-posix
+
 # `dist_arch DEB_ARCH` sets, for the row of DEB_ARCH, arch_deb, arch_preset, arch_uname, arch_rpm,
 # arch_platform, arch_triplet, arch_link and arch_qemu; it fails for an architecture not listed.
 dist_arch() {
