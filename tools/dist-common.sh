@@ -89,6 +89,21 @@ dist_stage_documents() {
   cp man/tokenstamp.1 "$stage/man/"
 }
 
+# `dist_authenticode EXE CERT KEY` signs the Windows program EXE in place with the certificate
+# CERT and its private key KEY (PEM files), a SHA-256 Authenticode signature dated at
+# SOURCE_DATE_EPOCH (the clock's time where it is unset): an RSA signature over the same bytes at
+# the same time is the same, so two runs with one certificate give one file.
+dist_authenticode() {
+  local exe=$1 cert=$2 key=$3
+  osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n tokenstamp \
+    -time "${SOURCE_DATE_EPOCH:-$(date +%s)}" -in "$exe" -out "$exe.signed" >/dev/null || {
+    rm -f "$exe.signed"
+    echo "dist: osslsigncode could not sign $exe with $cert" >&2
+    return 1
+  }
+  mv "$exe.signed" "$exe"
+}
+
 # `dist_notices DEB_ARCH DIR` writes into DIR the licence notices that the image and the RPM
 # package of one architecture carry: LICENSE, and THIRD-PARTY, the notice of what the static
 # binary takes in from the toolchain, where tools/third-party-notice makes it.
