@@ -22,7 +22,7 @@ commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'gpgconf --kill all >/dev/null 2>&1; wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'gpgconf --kill all >/dev/null 2>&1; wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-generate-key 'dist check <dist@tokenstamp.invalid>' \
   ed25519 sign never 2>/dev/null
