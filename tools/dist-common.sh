@@ -18,6 +18,15 @@ DIST_ARCHITECTURES=(
   "riscv64 release-riscv64 riscv64 riscv64 linux/riscv64  riscv64-linux-gnu     static     qemu-riscv64-static"
 )
 
+# The Windows build, beside the table: its name in the notice, the bill of materials and the zip
+# (tokenstamp-VERSION-windows-x86_64.zip), the preset that builds it and its compiler.
+# shellcheck disable=SC2034 # read by the files that source this one
+DIST_WINDOWS=windows-x86_64
+# shellcheck disable=SC2034
+DIST_WINDOWS_PRESET=release-windows
+# shellcheck disable=SC2034
+DIST_WINDOWS_COMPILER=x86_64-w64-mingw32-g++-posix
+
 # `dist_arch DEB_ARCH` sets, for the row of DEB_ARCH, arch_deb, arch_preset, arch_uname, arch_rpm,
 # arch_platform, arch_triplet, arch_link and arch_qemu; it fails for an architecture not listed.
 dist_arch() {
@@ -78,6 +87,21 @@ dist_stage_documents() {
   cp -R README.md CHANGELOG.md docs LICENSE "$stage/"
   mkdir -p "$stage/man"
   cp man/tokenstamp.1 "$stage/man/"
+}
+
+# `dist_authenticode EXE CERT KEY` signs the Windows program EXE in place with the certificate
+# CERT and its private key KEY (PEM files), a SHA-256 Authenticode signature dated at
+# SOURCE_DATE_EPOCH (the clock's time where it is unset): an RSA signature over the same bytes at
+# the same time is the same, so two runs with one certificate give one file.
+dist_authenticode() {
+  local exe=$1 cert=$2 key=$3
+  osslsigncode sign -certs "$cert" -key "$key" -h sha256 -n tokenstamp \
+    -time "${SOURCE_DATE_EPOCH:-$(date +%s)}" -in "$exe" -out "$exe.signed" >/dev/null || {
+    rm -f "$exe.signed"
+    echo "dist: osslsigncode could not sign $exe with $cert" >&2
+    return 1
+  }
+  mv "$exe.signed" "$exe"
 }
 
 # `dist_notices DEB_ARCH DIR` writes into DIR the licence notices that the image and the RPM

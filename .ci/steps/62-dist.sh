@@ -6,20 +6,23 @@
 # with no error and no warning and name the libraries they embed, the checksums must hold, each
 # tarball must hold what a user installs, and each binary must print the URL on its architecture
 # (through the user-mode emulator where it is not this machine's), for every architecture of
-# tools/dist-common.sh. The RPM packages and the image are checked by their own scripts: what they
+# tools/dist-common.sh; the Windows zip likewise, its program run under wine, and the program's
+# Authenticode signing is tried with a certificate made for the purpose. The RPM packages and the image are checked by their own scripts: what they
 # hold, that they install or unpack into an empty root, and that the program runs there. The first
 # run's build/dist is left in build/channels/dist, where the next step tests the install channels.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need git lintian qemu-user-static gnupg gpgv rpm rpmlint skopeo umoci python3
+need git lintian qemu-user-static gnupg gpgv rpm rpmlint skopeo umoci python3 \
+  zip unzip g++-mingw-w64-x86-64-posix wine wine64 osslsigncode openssl
 source tools/dist-common.sh
 mapfile -t arches < <(dist_arches)
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
-trap 'gpgconf --kill all >/dev/null 2>&1; rm -rf "$work"' EXIT
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'gpgconf --kill all >/dev/null 2>&1; wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-generate-key 'dist check <dist@tokenstamp.invalid>' \
   ed25519 sign never 2>/dev/null
@@ -123,6 +126,40 @@ for deb in "${arches[@]}"; do
     failed=1
   }
 done
+
+# The Windows zip as the tarballs: what it holds, its links, its notice, and its program run.
+name=tokenstamp-$version-$DIST_WINDOWS
+listing=$(unzip -Z1 "$first/$name.zip")
+for member in bin/tokenstamp.exe share/bash-completion/completions/tokenstamp \
+  share/tokenstamp/git-with-token.sh README.md CHANGELOG.md man/tokenstamp.1 docs/install.md \
+  LICENSE THIRD-PARTY; do
+  grep -qx -- "$name/$member" <<<"$listing" || {
+    echo "$name.zip lacks $member"
+    failed=1
+  }
+done
+unzip -q "$first/$name.zip" -d "$work"
+tools/check-links "$work/$name" || {
+  echo "$name.zip: a shipped document links to what the zip does not hold"
+  failed=1
+}
+(cd "$work/first" && tools/third-party-notice "$DIST_WINDOWS") | cmp -s - "$work/$name/THIRD-PARTY" || {
+  echo "$name: THIRD-PARTY is not the Windows notice"
+  failed=1
+}
+wine=$(command -v wine || command -v wine-stable || true)
+if [[ -n $wine ]]; then
+  got=$(T='s3cr3t/t0ken' "$wine" "$work/$name/bin/tokenstamp.exe" --clone-url "$url" --token-env T \
+    </dev/null 2>"$work/wine.err") || cat "$work/wine.err"
+  [[ $got == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] || {
+    echo "$name/bin/tokenstamp.exe printed '$got' under wine"
+    failed=1
+  }
+else
+  echo "no wine here: the Windows program was not run"
+fi
+bash tests/release/authenticode_test.sh . "$work/first/build/dist-work/$DIST_WINDOWS/build/tokenstamp.exe" ||
+  failed=1
 
 # The tarball's steps as the README and docs/install.md print them, with /usr/local swapped for a
 # scratch prefix: the binary, the man page, the completions and the git recipe must all land.

@@ -13,7 +13,8 @@ source .ci/lib.sh
 source tools/dist-common.sh
 
 arches=(armhf s390x ppc64el riscv64)
-packages=(qemu-user-static libgtest-dev git python3)
+# The Windows compiler too, whose notice the check below reads.
+packages=(qemu-user-static libgtest-dev git python3 g++-mingw-w64-x86-64-posix)
 for arch in "${arches[@]}"; do
   dist_arch "$arch"
   packages+=("g++-$arch_triplet" "binutils-$arch_triplet")

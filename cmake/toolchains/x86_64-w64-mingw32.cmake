@@ -18,11 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Every hardening that mingw-w64 offers. The checked string and memory calls and the stack guard
 # call into libssp, which a static link must name; the three image flags are binutils' defaults
-# since 2.40, given anyway so that an older linker cannot drop them unseen.
+# since 2.40, given anyway so that an older linker cannot drop them unseen. The PE header's link
+# time is left out, so that two builds of one commit are the same file.
 set(CMAKE_CXX_FLAGS_INIT "-fstack-protector-strong")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG -D_FORTIFY_SOURCE=2")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat")
+    "-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--no-insert-timestamp")
 set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-lssp")
 
 find_program(TOKENSTAMP_WINE NAMES wine wine-stable)

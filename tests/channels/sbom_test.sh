@@ -88,6 +88,8 @@ for name, component in components.items():
         want = [re.fullmatch(r"tokenstamp_[^_]+_(.+)\.deb", name).group(1)]
     elif name.endswith("-oci.tar"):
         want = debs
+    elif name.endswith("-windows-x86_64.zip"):
+        want = ["windows-x86_64"]
     elif name.endswith((".rpm", ".tar.gz")):
         want = ["one"]
     else:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# tools/third-party-notice names, for each architecture this machine can build, the Debian
-# packages whose code a static link takes in, by their versions as dpkg reports them, with their
-# licences, where their source is and how to relink; and the Built-Using value names their source
-# packages. The model here goes the other way round from the generator: from the toolchain's
+# tools/third-party-notice names, for each architecture this machine can build (Windows too), the
+# Debian packages whose code a static link takes in, by their versions as dpkg reports them, with
+# their licences, where their source is and how to relink; and the Built-Using value names their
+# source packages. The model here goes the other way round from the generator: from the toolchain's
 # well-known package names to dpkg, rather than from the linked files to their owners.
 #
 #   third_party_notice_test.sh SOURCE_DIR [--every-architecture]
@@ -79,6 +79,52 @@ if [[ $native == amd64 ]]; then
       fail "$arch: no $triplet-g++ (g++-$triplet) to check its notice with"
     fi
   done
+fi
+
+# The Windows build's libraries: mingw-w64's runtime and thread library, GCC's C++ library, stack
+# protector and runtime support, each named with its package, and the permissive licences' texts.
+check_windows() {
+  local compiler=x86_64-w64-mingw32-g++-posix text package expected=()
+  local crt=mingw-w64-x86-64-dev cxx=g++-mingw-w64-x86-64-posix gcc=gcc-mingw-w64-x86-64-posix
+  text=$("$notice" windows-x86_64) || {
+    fail "windows: the notice exited with status $?"
+    return
+  }
+  for package in "$crt" "$cxx" "$gcc"; do
+    local version source sourceVersion
+    version=$(field "$package" Version)
+    source=$(field "$package" source:Package)
+    sourceVersion=$(field "$package" source:Version)
+    [[ -n $version ]] || {
+      fail "windows: $package is not installed, yet $compiler builds with it"
+      continue
+    }
+    grep -qF -- "$version (Debian package $package)" <<<"$text" ||
+      fail "windows: the notice does not name $package $version"
+    grep -qF -- "apt-get source $source=$sourceVersion" <<<"$text" ||
+      fail "windows: the notice does not say where the source of $package is"
+    [[ " ${expected[*]} " == *" $source (= $sourceVersion),"* ]] ||
+      expected+=("$source (= $sourceVersion),")
+  done
+  local said
+  for said in "mingw-w64 C runtime" "Licence:  ZPL-2.1" "mingw-w64 winpthreads" "Licence:  MIT" \
+    "GCC stack protector library" "Files:    libssp.a libssp_nonshared.a" "GNU C++ Library" \
+    "GCC runtime support library" "Runtime Library Exception" "bin/tokenstamp.exe" \
+    "Redistributions in binary form must reproduce" \
+    "The above copyright notice and this permission notice shall be"; do
+    grep -qF -- "$said" <<<"$text" || fail "windows: the notice does not say '$said'"
+  done
+  # No C library of Linux's, and so no relinking paragraph.
+  grep -qF -- "GNU C Library" <<<"$text" && fail "windows: the notice names the GNU C Library"
+  local want=${expected[*]} got
+  want=${want%,}
+  got=$("$notice" --built-using windows-x86_64)
+  [[ $got == "$want" ]] || fail "windows: Built-Using is '$got', expected '$want'"
+}
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  check_windows
+elif [[ $every == --every-architecture ]]; then
+  fail "windows: no x86_64-w64-mingw32-g++-posix (g++-mingw-w64-x86-64-posix) to check its notice with"
 fi
 
 # Usage errors: a word that is no architecture, and nothing at all.
