@@ -7,7 +7,10 @@ cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
 need clang-tidy clang-format shellcheck python3
-build="${TOKENSTAMP_BUILD_DIR:-build/default}"  # configured by the test command
+# The lint preset's compile database: the default build precompiles GoogleTest's header with g++,
+# and clang cannot read what g++ made of it.
+build=build/lint
+cmake --preset lint >/dev/null
 failed=0
 
 echo "-- clang-tidy"

@@ -19,11 +19,12 @@ valgrind=$(command -v valgrind)
 logs="$build/valgrind"
 rm -rf "$logs" && mkdir -p "$logs"
 
-failures=0
 count=0
+# valgrind runs the program on one processor: the runs go side by side, one a processor.
+slots=$(nproc)
 # check STATUS [NAME=value...] -- ARG...   runs with exactly that environment
 # A STATUS of the form N/full runs with standard output on /dev/full. (Closing it instead would not
-# do: valgrind's own log would take descriptor 1.)
+# do: valgrind's own log would take descriptor 1.) Each run leaves a file that says how it went.
 check() {
   local expected=$1 sink=/dev/null
   shift
@@ -32,16 +33,22 @@ check() {
     sink=/dev/full
   fi
   count=$((count + 1))
-  local log="$logs/run-$count.log" status=0
-  # shellcheck disable=SC2034  # env_run reads it by its name
-  local wrapper=("$valgrind" --error-exitcode=1 --leak-check=full
-    '--errors-for-leak-kinds=definite,indirect' --log-file="$log" "$bin")
-  env_run wrapper "$@" >"$sink" 2>/dev/null || status=$?
-  if [[ $status != "$expected" ]] || ! grep -q 'ERROR SUMMARY: 0 errors from 0 contexts' "$log"; then
-    echo "valgrind run $count (status $status, expected $expected): $*" >&2
-    cat "$log" >&2
-    failures=$((failures + 1))
-  fi
+  while (($(jobs -rp | wc -l) >= slots)); do
+    wait -n || true
+  done
+  local log="$logs/run-$count.log" verdict="$logs/run-$count.failed" number=$count
+  (
+    status=0
+    # shellcheck disable=SC2034  # env_run reads it by its name
+    wrapper=("$valgrind" --error-exitcode=1 --leak-check=full
+      '--errors-for-leak-kinds=definite,indirect' --log-file="$log" "$bin")
+    env_run wrapper "$@" >"$sink" 2>/dev/null || status=$?
+    if [[ $status == "$expected" ]] && grep -q 'ERROR SUMMARY: 0 errors from 0 contexts' "$log"; then
+      : >"$logs/run-$number.passed"
+    else
+      echo "valgrind run $number (status $status, expected $expected): $*" >"$verdict"
+    fi
+  ) &
 }
 
 url=https://git.example.com/team/repo.git
@@ -112,5 +119,14 @@ trap 'rm -rf "$zone_dir"' EXIT
 mkfifo "$zone_dir/zone"
 check 1 T=tok "TZ=$zone_dir/zone" -- --clone-url ssh://h/r --token-env T
 
+wait
+failures=0
+for ((number = 1; number <= count; number++)); do
+  [[ -e $logs/run-$number.passed ]] && continue
+  # A run whose shell ended before its verdict counts as failed too.
+  cat "$logs/run-$number.failed" "$logs/run-$number.log" >&2 ||
+    echo "valgrind run $number left no verdict" >&2
+  failures=$((failures + 1))
+done
 echo "valgrind: $count runs, $failures failed"
 ((failures == 0))

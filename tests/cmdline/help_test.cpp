@@ -158,8 +158,9 @@ TEST(UsageReport, ApplicationLevelShowsTheApplicationScreen) {
   const std::string out = capture::written(process::kStdout, [&] {
     cmdline::reportUsageError(ctx, "flag needs an argument: -clone-url");
   });
-  EXPECT_EQ(out,
-            "Incorrect Usage: flag needs an argument: -clone-url\n\n" + std::string(screens::kApp));
+  std::string expected = "Incorrect Usage: flag needs an argument: -clone-url\n\n";
+  expected += screens::kApp;
+  EXPECT_EQ(out, expected);
 }
 
 TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
@@ -168,8 +169,9 @@ TEST(UsageReport, HelpCommandLevelShowsTheHelpCommandScreen) {
   const std::string out = capture::written(process::kStdout, [&] {
     cmdline::reportUsageError(ctx, "flag provided but not defined: -x");
   });
-  EXPECT_EQ(out, "Incorrect Usage: flag provided but not defined: -x\n\n" +
-                     std::string(screens::kHelpCommand));
+  std::string expected = "Incorrect Usage: flag provided but not defined: -x\n\n";
+  expected += screens::kHelpCommand;
+  EXPECT_EQ(out, expected);
 }
 
 struct FailureRow {
