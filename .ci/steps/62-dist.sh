@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# tools/dist twice, from two copies of this commit in different directories and one after the
-# other, each signing with one throwaway Ed25519 key: every file under build/dist, the package
-# repositories, the signatures and the bill of materials included, must be the same to the byte.
+# tools/dist twice, from two copies of this commit in different directories, the second started
+# when the first has ended, each signing with one throwaway Ed25519 key: every file under
+# build/dist, the package repositories, the signatures and the bill of materials included, must be
+# the same to the byte.
 # The first run's signature must hold for gpgv, its packages must pass Debian's package checker
 # with no error and no warning and name the libraries they embed, the checksums must hold, each
 # tarball must hold what a user installs, and each binary must print the URL on its architecture
 # (through the user-mode emulator where it is not this machine's), for every architecture of
 # tools/dist-common.sh; the Windows zip likewise, its program run under wine, and the program's
-# Authenticode signing is tried with a certificate made for the purpose. The RPM packages and the image are checked by their own scripts: what they
-# hold, that they install or unpack into an empty root, and that the program runs there. The first
-# run's build/dist is left in build/channels/dist, where the next step tests the install channels.
+# Authenticode signing is tried with a certificate made for the purpose. The RPM packages and the
+# image are checked by their own scripts: what they hold, that they install or unpack into an
+# empty root, and that the program runs there. The first run's build/dist is left in
+# build/channels/dist, where the next step tests the install channels.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
@@ -22,31 +24,32 @@ commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'gpgconf --kill all >/dev/null 2>&1; wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+# A check that stops the step early waits for the second run, which writes under $work.
+trap '[[ -z ${second_run:-} ]] || wait "$second_run"; gpgconf --kill all >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-generate-key 'dist check <dist@tokenstamp.invalid>' \
   ed25519 sign never 2>/dev/null
 gpg --batch --export dist@tokenstamp.invalid >"$work/signer.gpg"
 
-for copy in first second; do
-  git clone --quiet --no-checkout . "$work/$copy"
-  git -C "$work/$copy" checkout --quiet --detach "$commit"
-  "$work/$copy/tools/dist" --sign dist@tokenstamp.invalid >"$work/$copy.log" 2>&1 || {
-    cat "$work/$copy.log"
-    exit 1
-  }
-done
+# dist COPY: tools/dist in a clone of its own, its output in COPY.log.
+dist() {
+  git clone --quiet --no-checkout . "$work/$1"
+  git -C "$work/$1" checkout --quiet --detach "$commit"
+  "$work/$1/tools/dist" --sign dist@tokenstamp.invalid >"$work/$1.log" 2>&1
+}
+dist first || {
+  cat "$work/first.log"
+  exit 1
+}
+# The second run starts once the first has ended, so that their times differ, and builds while
+# the first one's artifacts are checked below: most of those checks keep one processor busy.
+dist second &
+second_run=$!
 
 first=$work/first/build/dist
 second=$work/second/build/dist
-diff <(cd "$first" && find . | sort) <(cd "$second" && find . | sort)
 failed=0
-while IFS= read -r -d '' file; do
-  cmp -s "$first/$file" "$second/$file" || {
-    echo "not reproducible: $file differs between the two runs"
-    failed=1
-  }
-done < <(cd "$first" && find . -type f -print0)
 
 gpgv --keyring "$work/signer.gpg" "$first/SHA256SUMS.asc" "$first/SHA256SUMS" 2>/dev/null || {
   echo "the signature of SHA256SUMS does not hold"
@@ -184,6 +187,21 @@ done
 bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
 bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
   "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
+
+status=0
+wait "$second_run" || status=$?
+second_run=
+((status == 0)) || {
+  cat "$work/second.log"
+  exit 1
+}
+diff <(cd "$first" && find . | sort) <(cd "$second" && find . | sort) || failed=1
+while IFS= read -r -d '' file; do
+  cmp -s "$first/$file" "$second/$file" || {
+    echo "not reproducible: $file differs between the two runs"
+    failed=1
+  }
+done < <(cd "$first" && find . -type f -print0)
 
 rm -rf build/channels/dist
 mkdir -p build/channels

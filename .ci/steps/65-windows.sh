@@ -19,10 +19,14 @@ stop_wine() {
   rm -rf "$prefix"
 }
 trap stop_wine EXIT
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot --init </dev/null >/dev/null 2>&1
+# The prefix is set up while the build runs: it mostly waits on wine's own processes.
+(wineserver -p && wineboot --init) </dev/null >/dev/null 2>&1 &
+wine_ready=$!
 
-cmake --workflow --preset windows
+cmake --preset windows
+cmake --build --preset windows
+wait "$wine_ready"
+ctest --preset windows
 
 # Side by side with the Linux binary on the same cases: the same bytes out, the same status.
 cmake --preset default >/dev/null

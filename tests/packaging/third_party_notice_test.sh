@@ -127,6 +127,19 @@ elif [[ $every == --every-architecture ]]; then
   fail "windows: no x86_64-w64-mingw32-g++-posix (g++-mingw-w64-x86-64-posix) to check its notice with"
 fi
 
+# A linked file that no installed package holds: the notice names it and fails, rather than leave
+# a library out.
+fake=$(mktemp -d)
+fake=$(realpath "$fake")
+printf '#!/bin/sh\necho %s/libc.a\n' "$fake" >"$fake/g++"
+chmod +x "$fake/g++"
+: >"$fake/libc.a"
+message=$(PATH="$fake:$PATH" "$notice" "$native" 2>&1 >/dev/null)
+status=$?
+[[ $status == 1 && $message == "third-party-notice: no installed package holds $fake/libc.a" ]] ||
+  fail "a file of no package: status $status, message '$message'"
+rm -rf "$fake"
+
 # Usage errors: a word that is no architecture, and nothing at all.
 for args in x86_64 "" "--built-using"; do
   # shellcheck disable=SC2086 # the empty row means no argument
