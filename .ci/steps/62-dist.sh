@@ -42,13 +42,18 @@ dist first || {
   cat "$work/first.log"
   exit 1
 }
+first=$work/first/build/dist
+second=$work/second/build/dist
+# contents DIR: every file and folder under DIR, then each file's checksum; taken of the first
+# run before the checks below unpack and install from it.
+contents() {
+  (cd "$1" && find . -printf '%y %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+contents "$first" >"$work/first.contents"
 # The second run starts once the first has ended, so that their times differ, and builds while
 # the first one's artifacts are checked below: most of those checks keep one processor busy.
 dist second &
 second_run=$!
-
-first=$work/first/build/dist
-second=$work/second/build/dist
 failed=0
 
 gpgv --keyring "$work/signer.gpg" "$first/SHA256SUMS.asc" "$first/SHA256SUMS" 2>/dev/null || {
@@ -195,13 +200,15 @@ second_run=
   cat "$work/second.log"
   exit 1
 }
-diff <(cd "$first" && find . | sort) <(cd "$second" && find . | sort) || failed=1
-while IFS= read -r -d '' file; do
-  cmp -s "$first/$file" "$second/$file" || {
-    echo "not reproducible: $file differs between the two runs"
-    failed=1
-  }
-done < <(cd "$first" && find . -type f -print0)
+contents "$second" >"$work/second.contents"
+cmp -s "$work/first.contents" "$work/second.contents" || {
+  # The files and folders that only one run made, then each file whose checksum differs.
+  diff <(grep '^[a-z] ' "$work/first.contents") <(grep '^[a-z] ' "$work/second.contents") || true
+  awk 'length($1) != 64 { next } FNR == NR { sum[$2] = $1; next }
+       ($2 in sum) && sum[$2] != $1 { print "not reproducible: " $2 " differs between the two runs" }' \
+    "$work/first.contents" "$work/second.contents"
+  failed=1
+}
 
 rm -rf build/channels/dist
 mkdir -p build/channels
