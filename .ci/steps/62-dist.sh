@@ -95,24 +95,33 @@ for deb in "${arches[@]}"; do
   done
 done
 
+# holds KIND FILE LISTING MEMBER...: the archive FILE of the release, of the KIND tarball or zip,
+# lists each MEMBER under its top folder (LISTING is its list of names), and that folder, unpacked
+# in $work, links only to what the archive holds.
+holds() {
+  local kind=$1 file=$2 listing=$3 name=${2%.*} member
+  name=${name%.tar}
+  shift 3
+  for member; do
+    grep -qx -- "$name/$member" <<<"$listing" || {
+      echo "$file lacks $member"
+      failed=1
+    }
+  done
+  tools/check-links "$work/$name" || {
+    echo "$file: a shipped document links to what the $kind does not hold"
+    failed=1
+  }
+}
+
 url=https://git.example.com/team/repo.git
 for deb in "${arches[@]}"; do
   dist_arch "$deb"
   name=tokenstamp-$version-linux-$arch_uname
-  listing=$(tar -tzf "$first/$name.tar.gz")
-  for member in bin/tokenstamp share/man/man1/tokenstamp.1 \
-    share/bash-completion/completions/tokenstamp README.md CHANGELOG.md man/tokenstamp.1 \
-    docs/install.md LICENSE THIRD-PARTY; do
-    grep -qx -- "$name/$member" <<<"$listing" || {
-      echo "$name.tar.gz lacks $member"
-      failed=1
-    }
-  done
   tar -xzf "$first/$name.tar.gz" -C "$work"
-  tools/check-links "$work/$name" || {
-    echo "$name.tar.gz: a shipped document links to what the tarball does not hold"
-    failed=1
-  }
+  holds tarball "$name.tar.gz" "$(tar -tzf "$first/$name.tar.gz")" bin/tokenstamp \
+    share/man/man1/tokenstamp.1 share/bash-completion/completions/tokenstamp README.md \
+    CHANGELOG.md man/tokenstamp.1 docs/install.md LICENSE THIRD-PARTY
   # The notice and the package's copyright file say the same of the same binary: the comment of
   # the copyright file's first paragraph, read back as text, is THIRD-PARTY to the byte.
   dpkg-deb --fsys-tarfile "$first/tokenstamp_${version}_$deb.deb" |
@@ -137,20 +146,10 @@ done
 
 # The Windows zip as the tarballs: what it holds, its links, its notice, and its program run.
 name=tokenstamp-$version-$DIST_WINDOWS
-listing=$(unzip -Z1 "$first/$name.zip")
-for member in bin/tokenstamp.exe share/bash-completion/completions/tokenstamp \
-  share/tokenstamp/git-with-token.sh README.md CHANGELOG.md man/tokenstamp.1 docs/install.md \
-  LICENSE THIRD-PARTY; do
-  grep -qx -- "$name/$member" <<<"$listing" || {
-    echo "$name.zip lacks $member"
-    failed=1
-  }
-done
 unzip -q "$first/$name.zip" -d "$work"
-tools/check-links "$work/$name" || {
-  echo "$name.zip: a shipped document links to what the zip does not hold"
-  failed=1
-}
+holds zip "$name.zip" "$(unzip -Z1 "$first/$name.zip")" bin/tokenstamp.exe \
+  share/bash-completion/completions/tokenstamp share/tokenstamp/git-with-token.sh README.md \
+  CHANGELOG.md man/tokenstamp.1 docs/install.md LICENSE THIRD-PARTY
 (cd "$work/first" && tools/third-party-notice "$DIST_WINDOWS") | cmp -s - "$work/$name/THIRD-PARTY" || {
   echo "$name: THIRD-PARTY is not the Windows notice"
   failed=1
