@@ -93,6 +93,37 @@ const Row kSecret[] = {
      "https://h/s3cr3t%252Gt0ken", text::Form::Raw, text::Cover::Runs, "s3cr3t/t0ken"},
 };
 
+// The zone's password, or its user name when it has none, wherever else its source holds it.
+const Row kRepeated[] = {
+    {"password repeated as the port", "https://ci:PASSWD@h:PASSWD/r", 0, kRest,
+     "https://xxxxx@h:xxxxx/r"},
+    {"password repeated escaped", "https://ci:PASSWD@h/%50ASS%57D", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"password repeated escaped twice", "https://ci:PASSWD@h/%2550ASSWD", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"password escaped in the zone and repeated as it is", "https://ci:P%41SS%2fD@h/PASS/D", 0,
+     kRest, "https://xxxxx@h/xxxxx"},
+    {"password holding a colon", "https://ci:ab:cd@h/ab:cd/cd", 0, kRest,
+     "https://xxxxx@h/xxxxx/cd"},
+    {"password holding a scheme's slashes", "https://ci:ab://PASSWD@h/ab://PASSWD", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"user name beside a password", "https://oauth2:PASSWD@h/oauth2/PASSWD", 0, kRest,
+     "https://xxxxx@h/oauth2/xxxxx"},
+    {"user name without a password", "https://glpat-Ab12@h/glpat-Ab12", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"user name before an empty password", "https://glpat-Ab12:@h/glpat-Ab12", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"password in an echoed argument", "--clone-url https://ci:PASSWD@h:PASSWD/r", 2, kRest,
+     "xxxxx@h:xxxxx/r"},
+    {"user name in an echoed argument", "--https://glpat-Ab12@h/glpat-Ab12", 1, kRest,
+     "xxxxx@h/xxxxx"},
+    {"part of the quoted text beyond the zone", "https://ci:PASSWD@h/PASSWD", 19, kRest, "/xxxxx"},
+    {"detail that touches a repeat", "https://ci:PASSWD@h/%PASSWD", 20, 3, "\"xxxxx\"",
+     text::Form::Quoted, text::Cover::Whole},
+    {"repeat beside the token", "https://ci:PASSWD@h/PASSWD/abcd/r", 0, kRest,
+     "https://xxxxx@h/xxxxx/xxxxx/r", text::Form::Raw, text::Cover::Runs, "abcd"},
+};
+
 class Gate : public testing::TestWithParam<Row> {};
 
 TEST_P(Gate, HidesWhatMayBeSecret) {
@@ -101,6 +132,7 @@ TEST_P(Gate, HidesWhatMayBeSecret) {
 
 INSTANTIATE_TEST_SUITE_P(Zone, Gate, testing::ValuesIn(kZone), table::RowName{});
 INSTANTIATE_TEST_SUITE_P(Secret, Gate, testing::ValuesIn(kSecret), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Repeated, Gate, testing::ValuesIn(kRepeated), table::RowName{});
 
 TEST(GateWords, NeverHidesTheProgramsOwnWords) {
   const std::string_view source = "--x=https://u:pw@h";
