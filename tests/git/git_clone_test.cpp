@@ -351,32 +351,43 @@ TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::RowName{});
 
-// tokenstamp says nothing when the variable is unset or empty; the recipe names the variable it
-// was given and stops before git, which would otherwise go on with an empty URL.
+// tokenstamp says nothing when the variable is unset or empty; the recipe stops before git, which
+// would otherwise go on with an empty URL. It names the variable only when one of that name is set
+// and empty: what names no variable may be the token itself, passed by mistake for its name.
 struct Missing {
   const char* name;
   const char* variable;
   std::vector<std::string> env;
+  std::string says;
 };
 
+const std::string kUnset =
+    "git_with_token: the variable its second argument names is unset; the argument is the "
+    "variable's name, not the token\n";
+
 const Missing kMissing[] = {
-    {"unset", "GIT_TOKEN", {}},
-    {"empty", "GIT_TOKEN", {"GIT_TOKEN="}},
-    {"unset while another variable holds the token", "OTHER_REPO_TOKEN", {"GIT_TOKEN=right-token"}},
+    {"unset", "GIT_TOKEN", {}, kUnset},
+    {"empty", "GIT_TOKEN", {"GIT_TOKEN="}, "git_with_token: GIT_TOKEN is empty\n"},
+    {"unset while another variable holds the token",
+     "OTHER_REPO_TOKEN",
+     {"GIT_TOKEN=right-token"},
+     kUnset},
     {"empty while another variable holds the token",
      "OTHER_REPO_TOKEN",
-     {"OTHER_REPO_TOKEN=", "GIT_TOKEN=right-token"}},
+     {"OTHER_REPO_TOKEN=", "GIT_TOKEN=right-token"},
+     "git_with_token: OTHER_REPO_TOKEN is empty\n"},
+    {"the token's value given as its name", "abc123", {"GIT_TOKEN=abc123"}, kUnset},
 };
 
 class MissingToken : public Served, public testing::WithParamInterface<Missing> {};
 
-TEST_P(MissingToken, NamesTheVariableAndStopsBeforeGit) {
+TEST_P(MissingToken, StopsBeforeGitAndNamesOnlyAVariableThatIsSet) {
   const Missing& row = GetParam();
   const std::string url = cloneUrl("http://%/served.git");
   const gitclient::Ran ran =
       withToken(row.env, url, {"clone", "-q", url, nextClone().string()}, "", row.variable);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.output, "git_with_token: " + std::string(row.variable) + " is unset or empty\n");
+  EXPECT_EQ(ran.output, row.says);
   EXPECT_FALSE(fs::exists(lastClone()));
 }
 
