@@ -58,5 +58,18 @@ git_with_token() (
     "GIT_CONFIG_KEY_$n=url.$authed.insteadOf" "GIT_CONFIG_VALUE_$n=$url" \
     "GIT_CONFIG_KEY_$((n + 1))=credential.helper" "GIT_CONFIG_VALUE_$((n + 1))=" \
     "GIT_CONFIG_COUNT=$((n + 2))"
-  exec git "$@"
+  status=0
+  git "$@" || status=$?
+  # The printed URL writes a colon of the token as %3A. A server splits the credential it is sent
+  # at its first colon, so it reads such a token as a user name and a password and refuses it,
+  # and git then says only that authentication failed.
+  if [ "$status" -ne 0 ]; then
+    case ${authed%%@*} in
+      *%3A*)
+        echo "git_with_token: the value of $variable holds a colon, and servers that split the" \
+          "credential at its first colon refuse it: the likely cause of this failure" >&2
+        ;;
+    esac
+  fi
+  exit "$status"
 )

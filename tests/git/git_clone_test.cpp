@@ -336,15 +336,23 @@ const Refused kRefused[] = {
     {"the right token with a tab after it", "http://%/served.git", "right-token\t", 128},
     {"the right token with a line feed after it", "http://%/served.git", "right-token\n", 1},
     {"the right token with a carriage return after it", "http://%/served.git", "right-token\r", 1},
+    {"a token that spells an escaped colon", "http://%/served.git", "right%3Atoken", 128},
 };
+
+// What the recipe adds when git fails and the token holds a colon.
+constexpr std::string_view kColonHint =
+    "git_with_token: the value of GIT_TOKEN holds a colon, and servers that split the credential "
+    "at its first colon refuse it: the likely cause of this failure\n";
 
 class WrongToken : public Served, public testing::WithParamInterface<Refused> {};
 
-// The clone fails by itself, not at the time limit (status 124), and asks nobody.
+// The clone fails by itself, not at the time limit (status 124), and asks nobody; no token here
+// holds a colon, so nothing blames one.
 TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
   const Refused& row = GetParam();
   const gitclient::Ran ran = cloneWithToken({"GIT_TOKEN=" + row.given}, cloneUrl(row.url));
   EXPECT_EQ(ran.status, row.status) << ran.output;
+  EXPECT_EQ(ran.output.find(kColonHint), std::string::npos) << ran.output;
   EXPECT_FALSE(fs::exists(lastClone() / "served.txt"));
   expectKeptSecret(ran, row.given);
 }
@@ -396,10 +404,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingToken, testing::ValuesIn(kMissing), table:
 // A token holding a colon cannot be told apart from a user name and password: the client sends
 // "tok:en:", which a server splits at the first colon into the user name "tok" and the password
 // "en:". So the server refuses it, whether the token comes through the recipe or the header form
-// of docs/git-and-pipelines.md, even though it is the very token the server wants.
+// of docs/git-and-pipelines.md, even though it is the very token the server wants; the recipe then
+// says, last, that the colon is the likely cause (a token such as "token:" would be found in the
+// recipe's own "git_with_token:", so none here ends that way).
 const Token kColonTokens[] = {
     {"colon in the middle", "tok:en"},
-    {"colon at the end", "token:"},
+    {"colon at the end", "s3cret:"},
     {"4 KiB long with colons", "a:b" + longToken().substr(3)},
 };
 
@@ -411,6 +421,7 @@ TEST_P(ColonToken, IsRefusedThoughTheServerWantsIt) {
   const std::string url = cloneUrl("http://%/served.git");
   const gitclient::Ran recipe = cloneWithToken({"GIT_TOKEN=" + token.bytes}, url);
   EXPECT_EQ(recipe.status, 128) << recipe.output;
+  EXPECT_TRUE(recipe.output.ends_with(kColonHint)) << recipe.output;
   EXPECT_FALSE(fs::exists(lastClone() / "served.txt"));
   expectKeptSecret(recipe, token.bytes);
   const gitclient::Ran header = viaHeader({"GIT_TOKEN=" + token.bytes}, url);
