@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The release's bill of materials: valid CycloneDX 1.6 under the schema's strict validator, and
 # true of the release it sits in. Every other file of SHA256SUMS is a component with that file's
-# SHA-256 and the bill is listed there too; each file that carries the program holds it for the
-# right architectures, and each program the libraries that the machine's dpkg says the toolchain
-# packages are, at their installed versions, with package URLs that name them; it is dated at the
-# tarballs' time. Copies broken one field at a time (the rows below) must each fail validation,
+# SHA-256 and the bill is listed there too; the source tarball is the bill's source distribution;
+# each file that carries the program holds it for the right architectures, and each program the
+# libraries that the machine's dpkg says the toolchain packages are, at their installed versions,
+# with package URLs that name them; it is dated at the tarballs' time. Copies broken one field at a time (the rows below) must each fail validation,
 # so a validator that passes everything fails here.
 #
 #   sbom_test.sh DIST_DIR NODE_MODULES
@@ -77,6 +77,14 @@ for name in components:
     if name not in listed:
         problem(f"{name} is in the bill but not in SHA256SUMS")
 
+# The source tarball, the one .tar.gz that is no architecture's, is the release's source.
+sources = [n for n in listed if n.endswith(".tar.gz") and "-linux-" not in n]
+given = [(r.get("url"), [h.get("content") for h in r.get("hashes", [])])
+         for r in bill.get("metadata", {}).get("component", {}).get("externalReferences", [])
+         if r.get("type") == "source-distribution"]
+if given != [(name, [listed[name]]) for name in sources] or len(sources) != 1:
+    problem(f"the bill's source distribution is {given}, the release's source tarball {sources}")
+
 debs = sorted(re.fullmatch(r"tokenstamp_[^_]+_(.+)\.deb", n).group(1)
               for n in listed if n.endswith(".deb"))
 def archs_in(component):
@@ -90,7 +98,7 @@ for name, component in components.items():
         want = debs
     elif name.endswith("-windows-x86_64.zip"):
         want = ["windows-x86_64"]
-    elif name.endswith((".rpm", ".tar.gz")):
+    elif name.endswith(".rpm") or re.fullmatch(r"tokenstamp-.+-linux-.+\.tar\.gz", name):
         want = ["one"]
     else:
         want = []
