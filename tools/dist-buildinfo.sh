@@ -67,6 +67,7 @@ print(",\n".join(lines))
     echo "Source: tokenstamp"
     echo "Version: $version"
     echo "Build-Origin: Debian"
+    # shellcheck source=/dev/null
     echo "Build-Distribution: $(. /etc/os-release && echo "$VERSION_CODENAME")"
     echo "Build-Debian-Version: $(cat /etc/debian_version)"
     echo "Build-Architecture: $(dpkg --print-architecture)"

@@ -75,6 +75,17 @@ dist_cross_packages() {
   done
 }
 
+# `dist_build_packages` prints the Debian packages that tools/dist builds with, whatever the source
+# and the options, one a line: the buildinfo names them and what they depend on, and a clean root
+# to build in holds them. git, which only reads a checkout, is not among them; gnupg is, for it
+# publishes a keyring as well as signing.
+dist_build_packages() {
+  printf '%s\n' cmake ninja-build g++ lld
+  dist_cross_packages | tr ' ' '\n'
+  printf '%s\n' dpkg-dev gzip tar rpm buildah apt-utils createrepo-c python3 \
+    g++-mingw-w64-x86-64-posix zip gnupg
+}
+
 # Where the source is published: the image's source annotation and the RPM package's URL.
 # shellcheck disable=SC2034 # read by the files that tools/dist sources next
 TOKENSTAMP_SOURCE_URL=https://tokenstamp.invalid/tokenstamp.git

@@ -23,10 +23,10 @@ source_recorded() {
 source_origin() {
   if [[ -e .git ]]; then
     source_kind=checkout
-    source_epoch=$(git log -1 --format=%ct) && source_commit=$(git rev-parse HEAD) || {
+    if ! source_epoch=$(git log -1 --format=%ct) || ! source_commit=$(git rev-parse HEAD); then
       echo "dist: git cannot read the commit of this checkout" >&2
       return 1
-    }
+    fi
   elif [[ -f $SOURCE_RECORD ]]; then
     source_kind=tarball
     source_epoch=$(source_recorded SOURCE_DATE_EPOCH)
@@ -69,7 +69,7 @@ source_stage() {
 }
 
 source_tarball() {
-  local out=$1 version=$2 top=tokenstamp-$2
+  local out=$1 top=tokenstamp-$2
   local stage=$work/source
   rm -rf "$stage"
   source_stage "$stage/$top" || return 1
