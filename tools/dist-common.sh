@@ -115,6 +115,18 @@ dist_authenticode() {
   mv "$exe.signed" "$exe"
 }
 
+# `dist_notice SOURCE DEB_ARCH` prints the notice of DEB_ARCH as the tree SOURCE's
+# tools/third-party-notice makes it on this machine, or, with TOKENSTAMP_NOTICE set, as that
+# command makes it: the dist check, whose release is built in a root of its own, names one that
+# makes the notice in that root.
+dist_notice() {
+  if [[ -n ${TOKENSTAMP_NOTICE:-} ]]; then
+    "$TOKENSTAMP_NOTICE" "$2"
+  else
+    (cd "$1" && tools/third-party-notice "$2")
+  fi
+}
+
 # `dist_notices DEB_ARCH DIR` writes into DIR the licence notices that the image and the RPM
 # package of one architecture carry: LICENSE, and THIRD-PARTY, the notice of what the static
 # binary takes in from the toolchain, where tools/third-party-notice makes it.

@@ -14,6 +14,7 @@
 #                              another host name, and copies its build/dist/ to OUT; the root
 #                              is unpacked in ROOT_KEEP and left there when that is set, for the
 #                              caller to check the release against it
+#   root_enter ROOT COMMAND... runs COMMAND in the unpacked root ROOT
 #
 # Needs root: mmdebstrap installs packages, and tools/dist's image is made by buildah as root.
 
@@ -59,6 +60,23 @@ root_make() {
   mv "${tar%.tar}.partial.tar" "$tar"
 }
 
+# root_enter ROOT COMMAND...: COMMAND run in the unpacked root ROOT, with /proc, /dev and /sys,
+# and another host name, in a private mount namespace: the mounts end with COMMAND, whatever
+# stops it. gpg's agent is the one thing a command leaves running: whatever starts one stops it.
+root_enter() {
+  # shellcheck disable=SC2016 # the inner shell expands them
+  unshare --mount --propagation private --uts --fork bash -euc '
+    root=$1
+    shift
+    # buildah remounts the root folder as it applies a layer: it must be a mount of its own.
+    mount --bind "$root" "$root"
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mount -t sysfs sysfs "$root/sys"
+    hostname rebuild-elsewhere
+    exec chroot "$root" "$@"' root-enter "$@"
+}
+
 root_build() {
   local tar=$1 source=$2 folder=$3 out=$4 mask=$5 vars=()
   shift 5
@@ -75,26 +93,10 @@ root_build() {
   tar -xzf "$source" -C "$root/srv/$folder" --strip-components=1
   # What a run shares with its caller goes under /srv/shared: a keyring, a signing key's home.
   [[ -z ${ROOT_SHARED:-} ]] || cp -a "$ROOT_SHARED" "$root/srv/shared"
-  # A private mount namespace: the root's mounts end with the run, whatever stops it. gpg's agent
-  # is stopped in the root for the same reason.
-  # shellcheck disable=SC2016 # the inner shell expands them
-  unshare --mount --propagation private --uts --fork bash -euc '
-    root=$1 folder=$2 mask=$3
-    shift 3
-    # buildah remounts the root folder as it applies a layer: it must be a mount of its own.
-    mount --bind "$root" "$root"
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    mount -t sysfs sysfs "$root/sys"
-    hostname rebuild-elsewhere
-    vars=()
-    while [[ $1 != -- ]]; do vars+=("$1"); shift; done
-    shift
-    status=0
-    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "${vars[@]}" \
-      bash -c "umask $mask && cd /srv/$folder && tools/dist \"\$@\"" dist "$@" || status=$?
-    chroot "$root" gpgconf --kill all >/dev/null 2>&1 || true
-    exit "$status"' root-build "$root" "$folder" "$mask" "${vars[@]}" -- "$@" || status=$?
+  # shellcheck disable=SC2016 # the root's shell expands them
+  root_enter "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "${vars[@]}" \
+    bash -c 'umask "$1" && cd "/srv/$2" && shift 2 && tools/dist "$@"; status=$?
+      gpgconf --kill all >/dev/null 2>&1; exit "$status"' dist "$mask" "$folder" "$@" || status=$?
   if ((status == 0)); then
     rm -rf "$out"
     cp -a "$root/srv/$folder/build/dist" "$out"

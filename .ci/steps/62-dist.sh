@@ -64,6 +64,14 @@ ROOT_SHARED=$work/shared ROOT_KEEP=$chroot root_build "$root" "$work/tokenstamp-
   exit 1
 }
 first=$work/first
+# The notices the release must carry are the root's, made there by the tree that built it.
+cat >"$work/notice" <<EOF
+#!/usr/bin/env bash
+source "$PWD/tools/dist-root.sh"
+root_enter "$chroot" bash -c 'cd /srv/tokenstamp-$version && tools/third-party-notice "\$1"' notice "\$1"
+EOF
+chmod +x "$work/notice"
+export TOKENSTAMP_NOTICE=$work/notice
 # The rebuild starts once the first run has ended, so that their times differ, and builds while
 # the first one's artifacts are checked below: most of those checks keep one processor busy.
 tools/rebuild --root "$root" --keep "$work/rebuilt" "$first" >"$work/rebuild.log" 2>&1 &
@@ -165,8 +173,7 @@ unzip -q "$first/$name.zip" -d "$work"
 holds zip "$name.zip" "$(unzip -Z1 "$first/$name.zip")" bin/tokenstamp.exe \
   share/bash-completion/completions/tokenstamp share/tokenstamp/git-with-token.sh README.md \
   CHANGELOG.md man/tokenstamp.1 docs/install.md LICENSE THIRD-PARTY
-chroot "$chroot" bash -c "cd /srv/tokenstamp-$version && tools/third-party-notice $DIST_WINDOWS" |
-  cmp -s - "$work/$name/THIRD-PARTY" || {
+dist_notice . "$DIST_WINDOWS" | cmp -s - "$work/$name/THIRD-PARTY" || {
   echo "$name: THIRD-PARTY is not the Windows notice"
   failed=1
 }
