@@ -14,8 +14,10 @@ release=$1 source_dir=$2
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
-need_tool rpmsign diffoscope apt-get python3 sha256sum unzip
+need_tool rpmsign diffoscope apt-get python3 sha256sum unzip zip openssl osslsigncode
 need_root "making a Debian root"
+# shellcheck source=tools/dist-common.sh
+source "$source_dir/tools/dist-common.sh"
 scratch_dir
 rebuild=$source_dir/tools/rebuild
 buildinfos=("$release"/tokenstamp-*.buildinfo)
@@ -38,8 +40,9 @@ relisted() {
 }
 
 # row NAME MODE STATUS EXPECTED CHANGE: in a copy of the release, CHANGE (shell words run in the
-# copy) is made; then tools/rebuild, in MODE compare (the release against the copy) or inputs (on
-# the copy), must exit with STATUS and print EXPECTED.
+# copy) is made; then tools/rebuild, in MODE compare (the release against the copy as its
+# rebuild), signed (the copy, which holds what only a key holder makes, against the release as its
+# rebuild) or inputs (on the copy), must exit with STATUS and print EXPECTED.
 row() {
   local name=$1 mode=$2 status=$3 expected=$4 change=$5 copy=$work/copy said got=0
   rm -rf "$copy"
@@ -50,6 +53,8 @@ row() {
   }
   if [[ $mode == compare ]]; then
     said=$(timeout 600 "$rebuild" --compare "$release" "$copy" 2>&1) || got=$?
+  elif [[ $mode == signed ]]; then
+    said=$(timeout 600 "$rebuild" --compare "$copy" "$release" 2>&1) || got=$?
   else
     said=$(timeout 600 "$rebuild" "$copy" 2>&1) || got=$?
   fi
@@ -74,6 +79,22 @@ for name in "${listed[@]}"; do
 done
 
 row "a file the rebuild did not make" compare 1 "the rebuild made no install.sh" "rm install.sh"
+
+# The Windows program Authenticode-signed, its zip packed again and the bill listing the new zip:
+# the zip is left out by name, and the bill compared with the zip's checksum taken as the
+# release's.
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=tokenstamp rebuild test" \
+  -addext extendedKeyUsage=codeSigning -keyout "$work/signer.key" -out "$work/signer.pem" 2>/dev/null
+zip=tokenstamp-$version-$DIST_WINDOWS.zip
+signed="mkdir unpacked && unzip -q $zip -d unpacked &&
+  dist_authenticode unpacked/tokenstamp-$version-$DIST_WINDOWS/bin/tokenstamp.exe $work/signer.pem $work/signer.key &&
+  before=\$(sha256sum <$zip | cut -d' ' -f1) && rm $zip &&
+  (cd unpacked && find . -type f | sort | zip -X -D -9 -q ../$zip -@) && rm -r unpacked &&
+  sed -i \"s/\$before/\$(sha256sum <$zip | cut -d' ' -f1)/\" tokenstamp-$version.cdx.json"
+row "a zip whose program carries an Authenticode signature" signed 0 \
+  "left out $zip: its program carries an Authenticode signature" "$signed"
+grep -q -x -F "same     tokenstamp-$version.cdx.json" "$work/said" ||
+  fail "a zip whose program carries an Authenticode signature: the bill is not reported the same"
 
 row "a buildinfo naming a version the mirror does not have" inputs 1 \
   "do not serve zip 9.9-nowhere, which the buildinfo names" \
