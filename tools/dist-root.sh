@@ -4,9 +4,9 @@
 #
 #   root_missing SPEC...       prints, one a line, each PACKAGE=VERSION of SPEC that this
 #                              machine's package sources do not serve
-#   root_make TAR SPEC...      TAR (a name ending in .tar), a root of the Essential packages and SPEC (PACKAGE or
-#                              PACKAGE=VERSION) with what they depend on, made by mmdebstrap from
-#                              this machine's package sources
+#   root_make TAR SPEC...      TAR (a name ending in .tar), a root of the Essential packages
+#                              and SPEC (PACKAGE or PACKAGE=VERSION) with what they depend on,
+#                              made by mmdebstrap from this machine's package sources
 #   root_build TAR SOURCE FOLDER OUT UMASK [NAME=VALUE...] -- [DIST_ARG...]
 #                              unpacks the root TAR and the source tarball SOURCE into the root's
 #                              /srv/FOLDER, runs tools/dist DIST_ARG... there with umask UMASK,
