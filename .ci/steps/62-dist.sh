@@ -2,8 +2,9 @@
 # tools/dist --sign with one throwaway Ed25519 key, in a clean Debian root from this commit's source
 # tarball, then tools/rebuild of that release in the same root, from its own source tarball and
 # buildinfo, in another folder, under another umask, locale, time zone and host name, and at a
-# later time: every file its SHA256SUMS lists must come out the same to the byte, the RPMs without their
-# signatures, and signing the same files again with the same key must give the same signatures.
+# later time: every file its SHA256SUMS lists must come out the same to the byte, the RPMs without
+# their signatures, and signing the same files again with the same key must give the same
+# signatures.
 # The clean root holds the packages tools/dist builds with at the versions Debian serves today, so
 # a machine whose own packages lag still passes; it is made once by mmdebstrap and kept in
 # build/rebuild/, as the next step keeps its own.
