@@ -160,4 +160,40 @@ cp -a "$dist" "$work/www/stub"
 base=$served/stub refused "a signed installer that installs nothing" "does not run as tokenstamp" \
   "$work/other.gpg"
 
+# installs NAME KEYRING: the pipeline (as `pipeline` takes it) must pass, its job print the
+# stamped URL and leave nothing in its TMPDIR but the installed prefix.
+installs() {
+  if ! pipeline "$1" "$2"; then
+    fail "$1: the pipeline failed:"$'\n'"$(cat "$work/$1.log")"
+    return
+  fi
+  grep -q 'clone > https://s3cr3t%2Ft0ken@git.example.com/team/repo.git$' "$work/$1.log" ||
+    fail "$1: the job did not print the URL:"$'\n'"$(cat "$work/$1.log")"
+  left=$(find "$work/$1.tmp" -mindepth 1 -maxdepth 1 ! -name 'tokenstamp.*')
+  [[ -z $left ]] || fail "$1: the job left $left behind"
+}
+
+# Signatures, judged by gpgv's status lines: a revoked key's signature is refused though gpgv
+# ends well; an expired key's holds for what it signed before it expired, not after.
+revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
+aged_key expired || fail "the expired key could not be made"
+# NAME SIGNER [TIME]: the release signed by SIGNER's key (dated TIME), served as NAME.
+while read -r name signer at; do
+  cp -a "$dist" "$work/www/$name"
+  (cd "$work/www/$name" && at=$at signed_by "$signer@tokenstamp.invalid" "$tarball" install.sh) ||
+    fail "the release signed as $name could not be made"
+done <<EOF
+revoked revoked
+before expired $((born + 3600))
+after expired $((born + 2 * 86400))
+EOF
+expire_key expired "$work/expired.gpg" || fail "the expired key's keyring could not be made"
+base=$served/revoked refused "a revoked key" \
+  "does not hold for the keyring $work/a revoked key/ci/tokenstamp-archive-keyring.gpg: signed by a revoked key: nothing installed" \
+  "$work/revoked.gpg"
+base=$served/before installs "an expired key, signed before it expired" "$work/expired.gpg"
+base=$served/after refused "an expired key, signed after it expired" \
+  "does not hold for the keyring $work/an expired key, signed after it expired/ci/tokenstamp-archive-keyring.gpg: made after the key expired: nothing installed" \
+  "$work/expired.gpg"
+
 exit "$failed"

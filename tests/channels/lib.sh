@@ -15,6 +15,17 @@
 #                        signed_again does
 #   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
 #                        other key: a release that a caller trusting that key takes as genuine
+#   signed_by KEY FILE...
+#                        as signed_again, with the key KEY of GNUPGHOME (a user id), and with
+#                        `at` set (seconds since the epoch), dated then
+#   revoked_key NAME FILE
+#                        makes the key NAME@tokenstamp.invalid in GNUPGHOME, where it still signs,
+#                        and writes to FILE its binary keyring with the key's revocation in it
+#   aged_key NAME        makes the key NAME@tokenstamp.invalid in GNUPGHOME, dated 30 days ago
+#                        and without expiry, and sets `born` to that date
+#   expire_key NAME FILE sets the expiry of NAME's aged key to one day and an hour after `born`,
+#                        as made an hour after it (so what it signed later was made after it
+#                        expired), and exports its binary keyring to FILE
 #   zipped TARBALL [CHANGE]
 #                        in a copy of a release (the current folder), makes the Windows zip,
 #                        tokenstamp-VERSION-windows-x86_64.zip, of TARBALL's files with
@@ -97,6 +108,44 @@ signed_again() {
   sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
     gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
       -o SHA256SUMS.asc SHA256SUMS
+}
+
+signed_by() {
+  local key=$1
+  shift
+  sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
+    gpg --batch --quiet ${at:+--faked-system-time "$at!"} --local-user "$key" --armor \
+      --detach-sign -o SHA256SUMS.asc SHA256SUMS 2>/dev/null
+}
+
+revoked_key() {
+  local fpr home
+  gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@tokenstamp.invalid>" \
+    ed25519 sign never 2>/dev/null || return 1
+  fpr=$(gpg --with-colons --list-keys "$1@tokenstamp.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  home=$(mktemp -d) || return 1
+  # The revocation gpg keeps for every key it makes, applied to a copy of the public key only.
+  gpg --batch --export "$1@tokenstamp.invalid" | gpg --homedir "$home" --batch --quiet --import &&
+    sed 's/^:-----BEGIN/-----BEGIN/' "$GNUPGHOME/openpgp-revocs.d/$fpr.rev" |
+    gpg --homedir "$home" --batch --quiet --import 2>/dev/null &&
+    gpg --homedir "$home" --batch --export "$1@tokenstamp.invalid" >"$2"
+  local made=$?
+  gpgconf --homedir "$home" --kill all >/dev/null 2>&1
+  rm -rf "$home"
+  return "$made"
+}
+
+aged_key() {
+  born=$(($(date +%s) - 30 * 86400))
+  gpg --batch --quiet --faked-system-time "$born!" --passphrase '' \
+    --quick-generate-key "$1 <$1@tokenstamp.invalid>" ed25519 sign never 2>/dev/null
+}
+
+expire_key() {
+  local fpr
+  fpr=$(gpg --with-colons --list-keys "$1@tokenstamp.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((born + 3600))!" --passphrase '' \
+    --quick-set-expire "$fpr" 1d 2>/dev/null && gpg --batch --export "$1@tokenstamp.invalid" >"$2"
 }
 
 zipped() {
