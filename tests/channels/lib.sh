@@ -20,7 +20,8 @@
 #                        `at` set (seconds since the epoch), dated then
 #   revoked_key NAME FILE
 #                        makes the key NAME@tokenstamp.invalid in GNUPGHOME, where it still signs,
-#                        and writes to FILE its binary keyring with the key's revocation in it
+#                        and writes to FILE its binary keyring with the key's revocation in it,
+#                        and to FILE.asc the same armoured
 #   aged_key NAME        makes the key NAME@tokenstamp.invalid in GNUPGHOME, dated 30 days ago
 #                        and without expiry, and sets `born` to that date
 #   expire_key NAME FILE sets the expiry of NAME's aged key to one day and an hour after `born`,
@@ -128,7 +129,8 @@ revoked_key() {
   gpg --batch --export "$1@tokenstamp.invalid" | gpg --homedir "$home" --batch --quiet --import &&
     sed 's/^:-----BEGIN/-----BEGIN/' "$GNUPGHOME/openpgp-revocs.d/$fpr.rev" |
     gpg --homedir "$home" --batch --quiet --import 2>/dev/null &&
-    gpg --homedir "$home" --batch --export "$1@tokenstamp.invalid" >"$2"
+    gpg --homedir "$home" --batch --export "$1@tokenstamp.invalid" >"$2" &&
+    gpg --homedir "$home" --batch --armor --export "$1@tokenstamp.invalid" >"$2.asc"
   local made=$?
   gpgconf --homedir "$home" --kill all >/dev/null 2>&1
   rm -rf "$home"
