@@ -121,10 +121,12 @@ fi
 revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
 release=$work/www/revoked/apt/dists/stable
 rm -f "$release/InRelease" "$release/Release.gpg"
-gpg --batch --quiet --local-user revoked@tokenstamp.invalid --armor --detach-sign \
+if ! { gpg --batch --quiet --local-user revoked@tokenstamp.invalid --armor --detach-sign \
   -o "$release/Release.gpg" "$release/Release" &&
   gpg --batch --quiet --local-user revoked@tokenstamp.invalid --clearsign \
-    -o "$release/InRelease" "$release/Release" || fail "the revoked key could not sign Release"
+    -o "$release/InRelease" "$release/Release"; }; then
+  fail "the revoked key could not sign Release"
+fi
 gpgconf --kill all >/dev/null 2>&1
 revoked=$(served=$served/revoked root revoked "$work/revoked.gpg")
 if in_root "$revoked" sh -c 'apt-get update && apt-get install -y tokenstamp' >"$work/apt.log" 2>&1; then

@@ -7,7 +7,10 @@
 # installed, and so it does with a gpgv planted in the checkout, a version that would print lines
 # of its own, a base URL with a password (which it never prints), a server that never answers
 # (within the timeout input) and a signed installer that installs nothing; no failing job leaves
-# files behind.
+# files behind. The signature is judged by gpgv's status lines (a revoked key, an expired one
+# before and after it expired); the downloads are bounded in time and size for curl and for wget,
+# read no configuration of the checkout's, take no control byte in the base URL, follow wget's
+# redirects to http(s) only, and refuse BusyBox's wget by name.
 #
 #   component_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -24,6 +27,8 @@ scratch_dir
 stop_also="gpgconf --kill all >/dev/null 2>&1; rm -rf '$work'"
 unanswering
 stop_also+="; kill $silent_pid"
+misbehaving "$work/www/genuine"
+stop_also+="; kill $misbehaving_pid"
 mkdir "$work/www"
 cp -a "$dist" "$work/www/genuine"
 serve "$work/www"
@@ -195,5 +200,82 @@ base=$served/before installs "an expired key, signed before it expired" "$work/e
 base=$served/after refused "an expired key, signed after it expired" \
   "does not hold for the keyring $work/an expired key, signed after it expired/ci/tokenstamp-archive-keyring.gpg: made after the key expired: nothing installed" \
   "$work/expired.gpg"
+
+# Downloads. A control byte in the base URL is refused before anything is downloaded, and curl
+# takes [ ] { } in it as they are, where it would print the whole URL in its complaint about them.
+base="${served/#http:\/\//http://tokenstamp:pa55word@}/none{1}[2]" \
+  refused "a password and brackets in the base URL" "could not download install.sh from the base URL" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+! grep -q pa55word "$work/a password and brackets in the base URL.log" ||
+  fail "a password and brackets in the base URL: the job printed it"
+while IFS='|' read -r name byte; do
+  variables="    TOKENSTAMP_BASE_URL: \"$served/genuine$byte::error::x\"" \
+    refused "$name in the base URL" "the base-url input holds a control character" \
+    "$dist/tokenstamp-archive-keyring.gpg"
+done <<'EOF'
+a line feed|\n
+a delete|\x7f
+EOF
+
+# The checkout's own configuration of either downloader, in a HOME inside it or where a variable
+# names, is never read: this one sends every request through a proxy that is not there.
+mkdir "$work/no-curl"
+for program in /usr/bin/* /bin/*; do
+  [[ ${program##*/} == curl || -e $work/no-curl/${program##*/} ]] ||
+    ln -s "$program" "$work/no-curl/${program##*/}"
+done
+curlrc='proxy = \"http://127.0.0.1:1\"\n'
+wgetrc='use_proxy = on\nhttp_proxy = http://127.0.0.1:1/\nhttps_proxy = http://127.0.0.1:1/\n'
+# NAME | VARIABLE | FILE, in the checkout, that VARIABLE names a folder of (or the file itself) |
+# CONTENT | PATH
+while IFS='|' read -r name variable file content path; do
+  [[ $content == curlrc ]] && content=$curlrc || content=$wgetrc
+  plant="mkdir -p \"\$(dirname '$file')\" && printf '$content' >'$file'" \
+    variables="    $variable: \"$work/$name/${file%/*}\"${path:+$'\n'    PATH: \"$path\"}" \
+    installs "$name" "$dist/tokenstamp-archive-keyring.gpg"
+done <<EOF
+a .curlrc in HOME|HOME|home/.curlrc|curlrc|
+a .curlrc in CURL_HOME|CURL_HOME|curl/.curlrc|curlrc|
+a .curlrc in XDG_CONFIG_HOME|XDG_CONFIG_HOME|config/.curlrc|curlrc|
+a .wgetrc in HOME|HOME|home/.wgetrc|wgetrc|$work/no-curl
+EOF
+plant="printf '$wgetrc' >wgetrc" variables="    WGETRC: \"$work/a wgetrc in WGETRC/wgetrc\"
+    PATH: \"$work/no-curl\"" installs "a wgetrc in WGETRC" "$dist/tokenstamp-archive-keyring.gpg"
+
+# Either downloader is bounded in time and size as a whole, and wget is led through redirects to
+# http(s) only.
+wget_path="    PATH: \"$work/no-curl\""
+while IFS='|' read -r name where path message; do
+  base=$misbehaving/$where variables=${path:+$wget_path} inputs='      timeout: "4"' within=25 \
+    refused "$name" "$message" "$dist/tokenstamp-archive-keyring.gpg"
+done <<'EOF'
+a stalling download by wget|trickle|wget|could not download install.sh within 4 s: nothing installed
+an endless download by curl|endless||install.sh is larger than 1048576 bytes: nothing installed
+an endless download by wget|endless|wget|install.sh is larger than 1048576 bytes: nothing installed
+a redirect to ftp:// for wget|ftp|wget|install.sh is redirected to a URL that is not https:// or http://: nothing installed
+EOF
+base=$misbehaving/moved variables=$wget_path installs "a redirect within the server for wget" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+
+# A wget of BusyBox's is refused by name before it downloads anything, be it Debian's, which
+# takes no -T, or one that takes it: the kind is read from --help, not from what it accepts.
+for kind in debian timeout; do
+  mkdir "$work/busybox-$kind"
+  options='[-cqS] [--spider] [-O FILE] [-o LOGFILE] [--header STR] [--post-data STR] [-Y on/off] [-P DIR] [-U AGENT]'
+  [[ $kind == timeout ]] && options+=' [-T SEC]'
+  cat >"$work/busybox-$kind/wget" <<EOF
+#!/bin/sh
+if [ "\$1" = --help ]; then
+  printf '%s\n\n%s\n' 'BusyBox v1.35.0 multi-call binary.' 'Usage: wget $options URL...' >&2
+  exit 1
+fi
+: >"$work/busybox-$kind.ran"
+exit 1
+EOF
+  chmod +x "$work/busybox-$kind/wget"
+  variables="    PATH: \"$work/busybox-$kind:$work/no-curl\"" refused "BusyBox wget, $kind" \
+    "the wget on the PATH is BusyBox's" "$dist/tokenstamp-archive-keyring.gpg"
+  [[ ! -e $work/busybox-$kind.ran ]] || fail "BusyBox wget, $kind: it was run to download"
+done
 
 exit "$failed"

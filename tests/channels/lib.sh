@@ -7,6 +7,12 @@
 #   unanswering          listens on 127.0.0.1 at a port the kernel picks, accepts every connection
 #                        and never answers; sets `silent` to its address and `silent_pid` to the
 #                        listener's, for the caller to stop (before `serve`, in `stop_also`)
+#   misbehaving DIR      serves on 127.0.0.1 at a port the kernel picks, for any file name F:
+#                        /endless/F, a body with no length that never ends; /trickle/F, one byte
+#                        a second of a long body; /ftp/F, a redirect to ftp://127.0.0.1:1/F;
+#                        /moved/F, a redirect to /files/F, which is DIR/F; sets `misbehaving` to
+#                        its address and `misbehaving_pid` to its id, for the caller to stop as
+#                        `unanswering`'s
 #   other_key FILE       makes the key other@tokenstamp.invalid in GNUPGHOME and exports its
 #                        binary keyring to FILE
 #   repack TARBALL CHANGE
@@ -91,6 +97,70 @@ while True:
   rm -f "$log"
   # shellcheck disable=SC2034 # read by the sourcing test
   silent=http://127.0.0.1:$port
+}
+
+misbehaving() {
+  local log
+  log=$(mktemp)
+  python3 -c '
+import http.server, os, sys, time
+files = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        kind, _, name = self.path.lstrip("/").partition("/")
+        if kind in ("ftp", "moved"):
+            self.send_response(302)
+            self.send_header("Location", ("ftp://127.0.0.1:1/" if kind == "ftp" else "/files/") + name)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if kind == "files":
+            try:
+                with open(os.path.join(files, os.path.basename(name)), "rb") as file:
+                    body = file.read()
+            except OSError:
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        self.send_response(200)
+        if kind == "trickle":
+            self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"x" if kind == "trickle" else b"x" * 65536)
+                self.wfile.flush()
+                if kind == "trickle":
+                    time.sleep(1)
+        except OSError:
+            pass
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
+' "$1" >"$log" 2>&1 &
+  misbehaving_pid=$!
+  local port='' tries
+  for ((tries = 0; tries < 100; tries++)); do
+    port=$(head -n 1 "$log")
+    [[ $port =~ ^[0-9]+$ ]] && break
+    sleep 0.05
+  done
+  [[ $port =~ ^[0-9]+$ ]] || {
+    echo "FAIL: the misbehaving server did not start:"
+    cat "$log"
+    kill "$misbehaving_pid" 2>/dev/null
+    exit 1
+  }
+  rm -f "$log"
+  # shellcheck disable=SC2034 # read by the sourcing test
+  misbehaving=http://127.0.0.1:$port
 }
 
 other_key() {
