@@ -21,7 +21,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool node git rsync curl gpg gpgv python3 timeout
+need_tool node git rsync curl wget gpg gpgv python3 timeout
 need_file "$modules/.bin/gitlab-ci-local" "the npm test tools (npm ci)"
 scratch_dir
 stop_also="gpgconf --kill all >/dev/null 2>&1; rm -rf '$work'"
@@ -80,7 +80,8 @@ ${variables:-}
   script:
 ${script:-    - tokenstamp --clone-url https://git.example.com/team/repo.git --token-env T
     - test -f "\$TOKENSTAMP_PREFIX/share/tokenstamp/git-with-token.sh" && echo "recipe found"
-    - case \$TOKENSTAMP_PREFIX in "\$CI_PROJECT_DIR"/*) echo "prefix in the checkout" ;; esac}
+    - case \$TOKENSTAMP_PREFIX in "\$CI_PROJECT_DIR"/*) echo "prefix in the checkout" ;; esac
+    - echo "prefix at \$TOKENSTAMP_PREFIX"}
 EOF
   (cd "$project" && eval "${plant:-:}")
   git -C "$project" init --quiet
@@ -137,7 +138,7 @@ version=$(sed -n 's/^published_version=//p' "$dist/install.sh")
 tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
 # The checkout's own gpgv, which passes any signature, first on the PATH the component made.
 plant='mkdir -p .tokenstamp/bin && printf "#!/bin/sh\nexit 0\n" >.tokenstamp/bin/gpgv &&
-  chmod +x .tokenstamp/bin/gpgv' refused "a gpgv of the checkout's" "does not hold for the keyring" \
+  chmod +x .tokenstamp/bin/gpgv'   refused "a gpgv of the checkout's" "does not hold for the keyring" \
   "$work/other.gpg"
 # ... and in the working directory, with the PATH starting at it.
 plant='printf "#!/bin/sh\nexit 0\n" >gpgv && chmod +x gpgv' \
@@ -174,8 +175,14 @@ installs() {
   fi
   grep -q 'clone > https://s3cr3t%2Ft0ken@git.example.com/team/repo.git$' "$work/$1.log" ||
     fail "$1: the job did not print the URL:"$'\n'"$(cat "$work/$1.log")"
+  ! grep -q 'clone > prefix in the checkout' "$work/$1.log" ||
+    fail "$1: the job installed tokenstamp in the checkout"
   left=$(find "$work/$1.tmp" -mindepth 1 -maxdepth 1 ! -name 'tokenstamp.*')
   [[ -z $left ]] || fail "$1: the job left $left behind"
+  # A job whose TMPDIR the component did not take installed under /tmp.
+  local prefix
+  prefix=$(sed -n 's|^clone > prefix at \(/tmp/tokenstamp\.[A-Za-z0-9]*\)$|\1|p' "$work/$1.log")
+  [[ -z $prefix ]] || rm -rf "$prefix"
 }
 
 # Signatures, judged by gpgv's status lines: a revoked key's signature is refused though gpgv
@@ -277,5 +284,30 @@ EOF
     "the wget on the PATH is BusyBox's" "$dist/tokenstamp-archive-keyring.gpg"
   [[ ! -e $work/busybox-$kind.ran ]] || fail "BusyBox wget, $kind: it was run to download"
 done
+
+# Where the job writes: every temporary folder, the installer's included, is made outside the
+# checkout, in TMPDIR unless it lies in the checkout or is no folder, else in /tmp. A mktemp first
+# on the PATH notes where each is asked for.
+mkdir "$work/spy"
+cat >"$work/spy/mktemp" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/spy.log"
+exec /usr/bin/mktemp "\$@"
+EOF
+chmod +x "$work/spy/mktemp"
+spy_path="    PATH: \"$work/spy:/usr/bin:/bin\""
+while IFS='|' read -r name tmpdir; do
+  : >"$work/spy.log"
+  plant='mkdir tmpy && : >tmpy/.keep' variables="$spy_path
+    TMPDIR: \"$tmpdir\"" installs "$name" "$dist/tokenstamp-archive-keyring.gpg"
+  ! grep -q -- "$work/$name/" "$work/spy.log" ||
+    fail "$name: a temporary folder was made in the checkout:"$'\n'"$(cat "$work/spy.log")"
+  grep -q '^-d /tmp/tokenstamp-install\.' "$work/spy.log" ||
+    fail "$name: the installer did not make its folder in /tmp:"$'\n'"$(cat "$work/spy.log")"
+done <<EOF
+TMPDIR inside the checkout|$work/TMPDIR inside the checkout/tmpy
+TMPDIR that does not exist|$work/nowhere
+TMPDIR that is relative|tmpy
+EOF
 
 exit "$failed"
