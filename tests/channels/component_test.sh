@@ -10,7 +10,8 @@
 # files behind. The signature is judged by gpgv's status lines (a revoked key, an expired one
 # before and after it expired); the downloads are bounded in time and size for curl and for wget,
 # read no configuration of the checkout's, take no control byte in the base URL, follow wget's
-# redirects to http(s) only, and refuse BusyBox's wget by name.
+# redirects to http(s) only, and refuse BusyBox's wget by name. Every temporary folder lies
+# outside the checkout, and so does every PATH folder the component keeps, however it leads there.
 #
 #   component_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -136,12 +137,18 @@ refused() {
 
 version=$(sed -n 's/^published_version=//p' "$dist/install.sh")
 tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
-# The checkout's own gpgv, which passes any signature, first on the PATH the component made.
-plant='mkdir -p .tokenstamp/bin && printf "#!/bin/sh\nexit 0\n" >.tokenstamp/bin/gpgv &&
-  chmod +x .tokenstamp/bin/gpgv'   refused "a gpgv of the checkout's" "does not hold for the keyring" \
+# The checkout's own gpgv, which reports any signature good, first on the PATH the component made.
+cat >"$work/forged-gpgv" <<'EOF'
+#!/bin/sh
+echo '[GNUPG:] GOODSIG 0123456789ABCDEF forged'
+echo '[GNUPG:] VALIDSIG 0123456789ABCDEF0123456789ABCDEF01234567 2027-01-01 1798761600 0 4 0 22 8 00'
+EOF
+chmod +x "$work/forged-gpgv"
+plant="mkdir -p .tokenstamp/bin && cp '$work/forged-gpgv' .tokenstamp/bin/gpgv" \
+  refused "a gpgv of the checkout's" "does not hold for the keyring" \
   "$work/other.gpg"
 # ... and in the working directory, with the PATH starting at it.
-plant='printf "#!/bin/sh\nexit 0\n" >gpgv && chmod +x gpgv' \
+plant="cp '$work/forged-gpgv' gpgv" \
   variables='    PATH: ".:/usr/bin:/bin"' \
   refused "a gpgv of the checkout's with . on the PATH" "does not hold for the keyring" \
   "$work/other.gpg"
@@ -308,6 +315,24 @@ done <<EOF
 TMPDIR inside the checkout|$work/TMPDIR inside the checkout/tmpy
 TMPDIR that does not exist|$work/nowhere
 TMPDIR that is relative|tmpy
+EOF
+
+# A PATH folder that leads into the checkout some other way than by its name: a link from
+# outside, the checkout named by a path that is not its physical one, a relative entry that
+# CDPATH would send elsewhere. The checkout's gpgv must not be the one that runs.
+ln -s "$work/a link into the checkout/.tokenstamp/bin" "$work/into"
+ln -s "$work/the checkout by another path" "$work/another"
+mkdir -p "$work/cdpath/bin"
+# NAME | PATH's first entry | a variable of the job's | its value
+while IFS='|' read -r name entry variable value; do
+  plant="mkdir -p .tokenstamp/bin bin && cp '$work/forged-gpgv' .tokenstamp/bin/gpgv &&
+    cp '$work/forged-gpgv' bin/gpgv" \
+    variables="    PATH: \"$entry:/usr/bin:/bin\""${variable:+$'\n'"    $variable: \"$value\""} \
+    refused "$name" "does not hold for the keyring" "$work/other.gpg"
+done <<EOF
+a link into the checkout|$work/into||
+the checkout by another path|$work/the checkout by another path/.tokenstamp/bin|CI_PROJECT_DIR|$work/another
+CDPATH set|bin|CDPATH|$work/cdpath
 EOF
 
 exit "$failed"
