@@ -100,8 +100,9 @@ while True:
 }
 
 misbehaving() {
-  local log
-  log=$(mktemp)
+  local log fifo port=''
+  log=$(mktemp) fifo=$(mktemp -u)
+  mkfifo "$fifo"
   python3 -c '
 import http.server, os, sys, time
 files = sys.argv[1]
@@ -144,23 +145,20 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()
-' "$1" >"$log" 2>&1 &
+' "$1" >"$fifo" 2>"$log" &
   misbehaving_pid=$!
-  local port='' tries
-  for ((tries = 0; tries < 100; tries++)); do
-    port=$(head -n 1 "$log")
-    [[ $port =~ ^[0-9]+$ ]] && break
-    sleep 0.05
-  done
-  [[ $port =~ ^[0-9]+$ ]] || {
-    echo "FAIL: the misbehaving server did not start:"
-    cat "$log"
-    kill "$misbehaving_pid" 2>/dev/null
-    exit 1
-  }
-  rm -f "$log"
-  # shellcheck disable=SC2034 # read by the sourcing test
-  misbehaving=http://127.0.0.1:$port
+  # The server's first line is its port: reading waits for it, or for the server's end.
+  read -r port <"$fifo" || :
+  rm -f "$fifo"
+  if [[ $port =~ ^[0-9]+$ ]]; then
+    # shellcheck disable=SC2034 # read by the sourcing test
+    misbehaving=http://127.0.0.1:$port
+    rm -f "$log"
+    return
+  fi
+  kill "$misbehaving_pid" 2>/dev/null
+  echo "FAIL: the misbehaving server did not start: $(<"$log")"
+  exit 1
 }
 
 other_key() {
