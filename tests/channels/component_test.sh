@@ -196,15 +196,17 @@ installs() {
 # ends well; an expired key's holds for what it signed before it expired, not after.
 revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
 aged_key expired || fail "the expired key could not be made"
-# NAME SIGNER [TIME]: the release signed by SIGNER's key (dated TIME), served as NAME.
-while read -r name signer at; do
+# NAME SIGNER [TIME [LASTING]]: the release signed by SIGNER's key (dated TIME, and expiring
+# LASTING after it), served as NAME.
+while read -r name signer at lasting; do
   cp -a "$dist" "$work/www/$name"
-  (cd "$work/www/$name" && at=$at signed_by "$signer@tokenstamp.invalid" "$tarball" install.sh) ||
-    fail "the release signed as $name could not be made"
+  (cd "$work/www/$name" && at=$at lasting=$lasting signed_by "$signer@tokenstamp.invalid" \
+    "$tarball" install.sh) || fail "the release signed as $name could not be made"
 done <<EOF
 revoked revoked
 before expired $((born + 3600))
 after expired $((born + 2 * 86400))
+lapsed expired $((born + 7200)) 1d
 EOF
 expire_key expired "$work/expired.gpg" || fail "the expired key's keyring could not be made"
 base=$served/revoked refused "a revoked key" \
@@ -214,6 +216,21 @@ base=$served/before installs "an expired key, signed before it expired" "$work/e
 base=$served/after refused "an expired key, signed after it expired" \
   "does not hold for the keyring $work/an expired key, signed after it expired/ci/tokenstamp-archive-keyring.gpg: made after the key expired: nothing installed" \
   "$work/expired.gpg"
+cp -a "$dist" "$work/www/changed"
+echo "0000000000000000000000000000000000000000000000000000000000000000  extra" >>"$work/www/changed/SHA256SUMS"
+cp -a "$dist" "$work/www/unsigned"
+echo "not a signature" >"$work/www/unsigned/SHA256SUMS.asc"
+# NAME | served release | keyring | the reason the refusal gives
+while IFS='|' read -r name release keyring reason; do
+  base=$served/$release refused "$name" \
+    "does not hold for the keyring $work/$name/ci/tokenstamp-archive-keyring.gpg: $reason: nothing installed" \
+    "$keyring"
+done <<EOF
+another key|genuine|$work/other.gpg|signed by a key that is not in the keyring
+SHA256SUMS changed after signing|changed|$dist/tokenstamp-archive-keyring.gpg|the signature does not match
+no signature in SHA256SUMS.asc|unsigned|$dist/tokenstamp-archive-keyring.gpg|no good signature
+an expired signature|lapsed|$work/expired.gpg|the signature has expired
+EOF
 
 # Downloads. A control byte in the base URL is refused before anything is downloaded, and curl
 # takes [ ] { } in it as they are, where it would print the whole URL in its complaint about them.

@@ -22,8 +22,9 @@
 #   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
 #                        other key: a release that a caller trusting that key takes as genuine
 #   signed_by KEY FILE...
-#                        as signed_again, with the key KEY of GNUPGHOME (a user id), and with
-#                        `at` set (seconds since the epoch), dated then
+#                        as signed_again, with the key KEY of GNUPGHOME (a user id), with `at`
+#                        set (seconds since the epoch) dated then, and with `lasting` set (as
+#                        1d) expiring that long after
 #   revoked_key NAME FILE
 #                        makes the key NAME@tokenstamp.invalid in GNUPGHOME, where it still signs,
 #                        and writes to FILE its binary keyring with the key's revocation in it,
@@ -183,8 +184,9 @@ signed_by() {
   local key=$1
   shift
   sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
-    gpg --batch --quiet ${at:+--faked-system-time "$at!"} --local-user "$key" --armor \
-      --detach-sign -o SHA256SUMS.asc SHA256SUMS 2>/dev/null
+    gpg --batch --quiet ${at:+--faked-system-time "$at!"} \
+      ${lasting:+--default-sig-expire "$lasting"} --local-user "$key" --armor --detach-sign \
+      -o SHA256SUMS.asc SHA256SUMS 2>/dev/null
 }
 
 revoked_key() {
