@@ -7,6 +7,12 @@
 #   unanswering          listens on 127.0.0.1 at a port the kernel picks, accepts every connection
 #                        and never answers; sets `silent` to its address and `silent_pid` to the
 #                        listener's, for the caller to stop (before `serve`, in `stop_also`)
+#   misbehaving DIR      serves on 127.0.0.1 at a port the kernel picks, for any file name F:
+#                        /endless/F, a body with no length that never ends; /trickle/F, one byte
+#                        a second of a long body; /ftp/F, a redirect to ftp://127.0.0.1:1/F;
+#                        /moved/F, a redirect to /files/F, which is DIR/F; sets `misbehaving` to
+#                        its address and `misbehaving_pid` to its id, for the caller to stop as
+#                        `unanswering`'s
 #   other_key FILE       makes the key other@tokenstamp.invalid in GNUPGHOME and exports its
 #                        binary keyring to FILE
 #   repack TARBALL CHANGE
@@ -15,6 +21,19 @@
 #                        signed_again does
 #   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
 #                        other key: a release that a caller trusting that key takes as genuine
+#   signed_by KEY FILE...
+#                        as signed_again, with the key KEY of GNUPGHOME (a user id), with `at`
+#                        set (seconds since the epoch) dated then, and with `lasting` set (as
+#                        1d) expiring that long after
+#   revoked_key NAME FILE
+#                        makes the key NAME@tokenstamp.invalid in GNUPGHOME, where it still signs,
+#                        and writes to FILE its binary keyring with the key's revocation in it,
+#                        and to FILE.asc the same armoured
+#   aged_key NAME        makes the key NAME@tokenstamp.invalid in GNUPGHOME, dated 30 days ago
+#                        and without expiry, and sets `born` to that date
+#   expire_key NAME FILE sets the expiry of NAME's aged key to one day and an hour after `born`,
+#                        as made an hour after it (so what it signed later was made after it
+#                        expired), and exports its binary keyring to FILE
 #   zipped TARBALL [CHANGE]
 #                        in a copy of a release (the current folder), makes the Windows zip,
 #                        tokenstamp-VERSION-windows-x86_64.zip, of TARBALL's files with
@@ -81,6 +100,68 @@ while True:
   silent=http://127.0.0.1:$port
 }
 
+misbehaving() {
+  local log fifo port=''
+  log=$(mktemp) fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  python3 -c '
+import http.server, os, sys, time
+files = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        kind, _, name = self.path.lstrip("/").partition("/")
+        if kind in ("ftp", "moved"):
+            self.send_response(302)
+            self.send_header("Location", ("ftp://127.0.0.1:1/" if kind == "ftp" else "/files/") + name)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if kind == "files":
+            try:
+                with open(os.path.join(files, os.path.basename(name)), "rb") as file:
+                    body = file.read()
+            except OSError:
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        self.send_response(200)
+        if kind == "trickle":
+            self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"x" if kind == "trickle" else b"x" * 65536)
+                self.wfile.flush()
+                if kind == "trickle":
+                    time.sleep(1)
+        except OSError:
+            pass
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
+' "$1" >"$fifo" 2>"$log" &
+  misbehaving_pid=$!
+  # The server's first line is its port: reading waits for it, or for the server's end.
+  read -r port <"$fifo" || :
+  rm -f "$fifo"
+  if [[ $port =~ ^[0-9]+$ ]]; then
+    # shellcheck disable=SC2034 # read by the sourcing test
+    misbehaving=http://127.0.0.1:$port
+    rm -f "$log"
+    return
+  fi
+  kill "$misbehaving_pid" 2>/dev/null
+  echo "FAIL: the misbehaving server did not start: $(<"$log")"
+  exit 1
+}
+
 other_key() {
   gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
     ed25519 sign never 2>/dev/null && gpg --batch --export other@tokenstamp.invalid >"$1"
@@ -97,6 +178,46 @@ signed_again() {
   sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
     gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
       -o SHA256SUMS.asc SHA256SUMS
+}
+
+signed_by() {
+  local key=$1
+  shift
+  sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
+    gpg --batch --quiet ${at:+--faked-system-time "$at!"} \
+      ${lasting:+--default-sig-expire "$lasting"} --local-user "$key" --armor --detach-sign \
+      -o SHA256SUMS.asc SHA256SUMS 2>/dev/null
+}
+
+revoked_key() {
+  local fpr home
+  gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@tokenstamp.invalid>" \
+    ed25519 sign never 2>/dev/null || return 1
+  fpr=$(gpg --with-colons --list-keys "$1@tokenstamp.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  home=$(mktemp -d) || return 1
+  # The revocation gpg keeps for every key it makes, applied to a copy of the public key only.
+  gpg --batch --export "$1@tokenstamp.invalid" | gpg --homedir "$home" --batch --quiet --import &&
+    sed 's/^:-----BEGIN/-----BEGIN/' "$GNUPGHOME/openpgp-revocs.d/$fpr.rev" |
+    gpg --homedir "$home" --batch --quiet --import 2>/dev/null &&
+    gpg --homedir "$home" --batch --export "$1@tokenstamp.invalid" >"$2" &&
+    gpg --homedir "$home" --batch --armor --export "$1@tokenstamp.invalid" >"$2.asc"
+  local made=$?
+  gpgconf --homedir "$home" --kill all >/dev/null 2>&1
+  rm -rf "$home"
+  return "$made"
+}
+
+aged_key() {
+  born=$(($(date +%s) - 30 * 86400))
+  gpg --batch --quiet --faked-system-time "$born!" --passphrase '' \
+    --quick-generate-key "$1 <$1@tokenstamp.invalid>" ed25519 sign never 2>/dev/null
+}
+
+expire_key() {
+  local fpr
+  fpr=$(gpg --with-colons --list-keys "$1@tokenstamp.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((born + 3600))!" --passphrase '' \
+    --quick-set-expire "$fpr" 1d 2>/dev/null && gpg --batch --export "$1@tokenstamp.invalid" >"$2"
 }
 
 zipped() {
