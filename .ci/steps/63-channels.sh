@@ -25,12 +25,13 @@ if [[ ! -f $dist/SHA256SUMS.asc ]]; then
   trap 'gpgconf --kill all >/dev/null 2>&1; rm -rf "$GNUPGHOME"' EXIT
   gpg --batch --quiet --passphrase '' --quick-generate-key \
     'channels check <channels@tokenstamp.invalid>' ed25519 sign never 2>/dev/null
+  # In a fresh clone nothing has made build/ yet, and the log goes beside the release's folder.
+  mkdir -p "$channels"
   tools/dist --sign channels@tokenstamp.invalid >"$channels.log" 2>&1 || {
     cat "$channels.log"
     exit 1
   }
   rm -rf "$dist"
-  mkdir -p "$channels"
   cp -a build/dist "$dist"
 fi
 
