@@ -424,5 +424,6 @@ while IFS= read -r file; do
 done <"$scratch/list"
 case :${PATH:-}: in
   *:"$prefix/bin":*) ;;
-  *) echo "$prefix/bin is not on PATH: add it to run tokenstamp by name" ;;
+  # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
+  *) [ -n "${TOKENSTAMP_ON_PATH:-}" ] || echo "$prefix/bin is not on PATH: add it to run tokenstamp by name" ;;
 esac

@@ -63,6 +63,7 @@ run rpm_repo "$dist" .
 run installer "$dist" .
 run action "$dist" . "$modules"
 run component "$dist" . "$modules"
+run examples "$dist" . "$modules"
 run sbom "$dist" "$modules"
 
 echo "channels: $((SECONDS - started)) s"

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The CI examples of docs/install.md as a project pastes them: each block the page prints is the
+# file of docs/examples/ that its first line names, and each file runs. The GitHub steps, run as a
+# runner runs them (github_steps.py) in a project that commits the release's keyring, and the
+# GitLab pipeline, run by gitlab-ci-local on the component, take the action and the component at
+# the release's tag, install the release served where the examples' own copy of it would be, and
+# clone a repository served over HTTP that lets in the token alone; neither log says that bin/ is
+# not on the PATH, which the steps put it on themselves, while the installer run by hand still
+# says so. Without the checkout step the action says what to give; without the masked variable
+# the GitLab job names it.
+#
+#   examples_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
+set -uo pipefail
+dist=$(realpath "$1") source=$(realpath "$2") modules=$(realpath "$3")
+# shellcheck source=tests/needs.sh
+source "${BASH_SOURCE[0]%/*}/../needs.sh"
+# shellcheck source=tests/faults.sh
+source "${BASH_SOURCE[0]%/*}/../faults.sh"
+# shellcheck source=tests/channels/lib.sh
+source "${BASH_SOURCE[0]%/*}/lib.sh"
+need_tool node git python3 curl gpgv sha256sum timeout
+need_file /usr/lib/python3/dist-packages/yaml/__init__.py "Debian's python3-yaml"
+need_file "$modules/.bin/gitlab-ci-local" "the npm test tools (npm ci)"
+need_file "$modules/.bin/action-validator" "the npm test tools (npm ci)"
+scratch_dir
+stop_also="rm -rf '$work'"
+examples=$source/docs/examples
+version=$(sed -n 's/^project(tokenstamp VERSION \([^ )]*\).*/\1/p' "$source/CMakeLists.txt")
+token=s3cr3t/t0ken
+# Where the examples' own copy of the release and the repository they clone would be.
+release_home=https://downloads.example.com/tokenstamp/$version
+repo_home=https://git.example.com/team/repo.git
+
+# Each example as the page prints it.
+for file in github-steps.yml gitlab-ci.yml; do
+  block=$(printed_block "$source/docs/install.md" yaml "$(head -n 1 "$examples/$file")")
+  [[ $block == "$(cat "$examples/$file")" ]] ||
+    fail "docs/install.md does not print docs/examples/$file as it is:"$'\n'"$block"
+  grep -qF "base-url: $release_home" "$examples/$file" ||
+    fail "docs/examples/$file gives no base-url of the release's own copy, $release_home"
+done
+
+# The repository the examples clone, served over HTTP by a server that answers only a request
+# carrying the token as the user name with an empty password.
+git init --quiet --bare "$work/repo.git"
+git init --quiet "$work/seed"
+echo cloned >"$work/seed/README"
+git -C "$work/seed" add README
+git -C "$work/seed" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m seed
+git -C "$work/seed" push --quiet "$work/repo.git" HEAD:refs/heads/main
+git -C "$work/repo.git" symbolic-ref HEAD refs/heads/main
+git -C "$work/repo.git" update-server-info
+python3 - "$work" "$token" >"$work/repo.port" 2>"$work/repo.log" <<'PY' &
+import base64, functools, http.server, sys
+root, token = sys.argv[1], sys.argv[2]
+want = "Basic " + base64.b64encode((token + ":").encode()).decode()
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.headers.get("Authorization") != want:
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="repo"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+repo_pid=$!
+stop_also+="; kill $repo_pid"
+for ((tries = 0; tries < 100; tries++)); do
+  [[ -s $work/repo.port ]] && break
+  sleep 0.05
+done
+repo_url=http://127.0.0.1:$(cat "$work/repo.port")/repo.git
+mkdir "$work/www"
+cp -a "$dist" "$work/www/release"
+serve "$work/www"
+
+# ours FILE: FILE with the served release and repository in place of the examples' own.
+ours() {
+  sed -e "s|$release_home|$served/release|g" -e "s|$repo_home|$repo_url|g" "$1"
+}
+# cloned NAME DIR LOG: DIR is a clone of the served repository that kept no token.
+cloned() {
+  if [[ $(cat "$2/README" 2>&1) != cloned ]]; then
+    fail "$1: no clone in $2:"$'\n'"$(cat "$3")"
+  elif grep -rqF -e s3cr3t -e t0ken "$2/.git/config"; then
+    fail "$1: the clone's .git/config holds the token"
+  fi
+  ! grep -q 'is not on PATH' "$3" || fail "$1: the installer said that bin/ is not on the PATH"
+}
+
+# The GitHub steps, in a workflow of one job for the validator, and run in a project whose
+# repository commits the keyring where the action's keyring input names it.
+python3 - "$examples/github-steps.yml" "$work/workflow.yml" <<'PY' || fail "the GitHub steps cannot be read"
+import sys, yaml
+steps = yaml.safe_load(open(sys.argv[1]))
+yaml.safe_dump({"on": "push", "jobs": {"clone": {"runs-on": "ubuntu-latest", "steps": steps}}},
+               open(sys.argv[2], "w"))
+PY
+out=$(PATH=$modules/.bin:$PATH action-validator "$work/workflow.yml" 2>&1) ||
+  fail "the GitHub steps do not validate as a workflow's:"$'\n'"$out"
+keyring=$(sed -n 's/^    keyring: //p' "$examples/github-steps.yml")
+git init --quiet "$work/project"
+mkdir -p "$work/project/${keyring%/*}"
+cp "$dist/tokenstamp-archive-keyring.gpg" "$work/project/$keyring"
+git -C "$work/project" add --all
+git -C "$work/project" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m project
+
+# github ROW STEPS: the steps run in a runner of their own, $work/ROW, logged to $work/ROW.log.
+github() {
+  ours "$2" >"$work/$1.yml"
+  python3 "$source/tests/channels/github_steps.py" "$work/$1.yml" "$source" "$work/project" \
+    "$work/$1" "$version" REPO_TOKEN="$token" >"$work/$1.log" 2>&1
+}
+if ! github github "$examples/github-steps.yml"; then
+  fail "the GitHub steps failed:"$'\n'"$(cat "$work/github.log")"
+else
+  cloned "the GitHub steps" "$work/github/workspace/work" "$work/github.log"
+fi
+grep -v 'actions/checkout' "$examples/github-steps.yml" >"$work/without-checkout.yml"
+if github unchecked "$work/without-checkout.yml"; then
+  fail "without the checkout step, the GitHub steps passed"
+elif ! grep -qF '::error::no keyring to check the release with: give the keyring input, the path of tokenstamp-archive-keyring.gpg in the repository checked out by actions/checkout' "$work/unchecked.log"; then
+  fail "without the checkout step, the action said:"$'\n'"$(cat "$work/unchecked.log")"
+fi
+
+# The GitLab pipeline, the component included from the project as a project includes it from the
+# catalog. gitlab-ci-local gives the job REPO_TOKEN as GitLab gives a project's masked variable.
+component=$(sed -n 's/^  - component: //p' "$examples/gitlab-ci.yml")
+[[ $component == "\$CI_SERVER_FQDN/OWNER/tokenstamp/tokenstamp@$version" ]] ||
+  fail "the GitLab example takes the component as $component, not at the release's tag $version"
+# gitlab ROW [ARGUMENT...]: the pipeline in a project of its own, $work/ROW, run with ARGUMENT...
+gitlab() {
+  local project=$work/$1 keyring
+  keyring=$(sed -n 's/^      keyring: //p' "$examples/gitlab-ci.yml")
+  mkdir -p "$project/templates" "$project/${keyring%/*}" "$work/$1.tmp"
+  cp "$source/templates/tokenstamp.yml" "$project/templates/"
+  cp "$dist/tokenstamp-archive-keyring.gpg" "$project/$keyring"
+  ours "$examples/gitlab-ci.yml" |
+    sed 's|^  - component: .*|  - local: templates/tokenstamp.yml|' >"$project/.gitlab-ci.yml"
+  git -C "$project" init --quiet
+  git -C "$project" add --all
+  git -C "$project" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m pipeline
+  (cd "$project" && timeout 90 env -i PATH="$modules/.bin:/usr/bin:/bin" HOME="$work" \
+    TMPDIR="$work/$1.tmp" gitlab-ci-local --no-color "${@:2}" clone >"$work/$1.log" 2>&1)
+}
+if ! gitlab gitlab --variable "REPO_TOKEN=$token"; then
+  fail "the GitLab pipeline failed:"$'\n'"$(cat "$work/gitlab.log")"
+else
+  cloned "the GitLab pipeline" "$work/gitlab/work" "$work/gitlab.log"
+fi
+if gitlab unmasked; then
+  fail "without REPO_TOKEN, the GitLab pipeline passed"
+elif ! grep -qF 'git_with_token: REPO_TOKEN is unset or empty' "$work/unmasked.log"; then
+  fail "without REPO_TOKEN, the GitLab job said:"$'\n'"$(cat "$work/unmasked.log")"
+fi
+
+# By hand, the installer still says when bin/ is not on the PATH; told that the step puts it
+# there, it does not.
+while IFS='|' read -r row told says; do
+  env -i PATH=/usr/bin:/bin HOME="$work" ${told:+TOKENSTAMP_ON_PATH="$told"} sh "$source/contrib/install.sh" \
+    --version "$version" --keyring "$dist/tokenstamp-archive-keyring.gpg" \
+    --base-url "$served/release" --prefix "$work/$row" >"$work/$row.log" 2>&1 ||
+    fail "$row: the installer failed:"$'\n'"$(cat "$work/$row.log")"
+  said=no
+  grep -qxF "$work/$row/bin is not on PATH: add it to run tokenstamp by name" "$work/$row.log" && said=yes
+  [[ $said == "$says" ]] || fail "$row: the line that bin/ is not on the PATH: said $said, not $says"
+done <<'EOF_ROWS'
+by hand||yes
+told by a step|yes|no
+EOF_ROWS
+
+exit "$failed"
