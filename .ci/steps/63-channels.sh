@@ -60,6 +60,7 @@ run() {
 run repository_files "$dist" .
 run apt_repo "$dist" . "$channels/cache"
 run rpm_repo "$dist" .
+run package_lines "$dist" . "$channels/cache"
 run installer "$dist" .
 run action "$dist" . "$modules"
 run component "$dist" . "$modules"
