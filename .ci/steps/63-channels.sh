@@ -10,7 +10,7 @@ source .ci/lib.sh
 started=$SECONDS
 
 need mmdebstrap createrepo-c dnf rpm apt-utils gnupg gpgv python3 python3-yaml dash shellcheck \
-  curl rsync qemu-user-static util-linux make g++ zip unzip
+  curl rsync qemu-user-static util-linux make g++ zip unzip skopeo
 # This kind of machine may come with a newer Node than Debian's, which Debian's npm conflicts with.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   need nodejs npm
@@ -62,6 +62,8 @@ run apt_repo "$dist" . "$channels/cache"
 run rpm_repo "$dist" .
 run package_lines "$dist" . "$channels/cache"
 run installer "$dist" .
+run uninstall "$dist" .
+run image_lines "$dist" .
 run action "$dist" . "$modules"
 run component "$dist" . "$modules"
 run examples "$dist" . "$modules"

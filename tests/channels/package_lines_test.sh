@@ -7,7 +7,9 @@
 # --installroot, every absolute path under the root): the .repo lines, the key imported before dnf
 # reads the repository and `dnf install -y` install it, and without -y dnf stops at its question;
 # the package's own lines install it from the folder holding it and SHA256SUMS, as the README
-# shows them too.
+# shows them too. The page's lines that remove each again leave nothing of it: no file named for
+# it (the package APT downloaded and the lists it fetched included), none of dnf's cache of the
+# repository and no gpg-agent of dnf's running for it, and none of the folders the RPM made.
 #
 #   package_lines_test.sh DIST_DIR SOURCE_DIR CACHE_DIR
 #
@@ -25,7 +27,8 @@ need_root "installing packages into roots of their own"
 chroot=$(command -v chroot)
 dnf=$(command -v dnf) rpm=$(command -v rpm)
 scratch_dir
-stop_also="rm -rf '$work'"
+# dnf starts a gpg-agent for each root's keyring, which would outlive the root.
+stop_also="pgrep -f -- 'gpg-agent --homedir $work/' | xargs -r kill; rm -rf '$work'"
 base=$cache/bookworm-apt.tar
 [[ -f $base ]] || {
   echo "FAIL: no clean root at $base: apt_repo_test.sh makes it"
@@ -55,29 +58,36 @@ $commands" </dev/null >"$work/apt.log" 2>&1; then
   else
     got=$(env -i T=s3cr3t/t0ken "$chroot" "$root" tokenstamp --clone-url "$url" --token-env T 2>&1)
     [[ $got == "$want" ]] || fail "after the APT lines, the program printed '$got'"
+    # ... and the lines that take it away again leave no file of the repository's.
+    commands=$(printed_block "$page" sh 'rm /etc/apt/sources.list.d/tokenstamp.sources')
+    if ! env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$chroot" "$root" sh -e -c "$commands" \
+      </dev/null >"$work/apt.log" 2>&1; then
+      fail "the lines that remove the APT repository failed:"$'\n'"$(cat "$work/apt.log")"
+    else
+      left=$(cd "$root" && { find . -path ./release -prune -o -name '*tokenstamp*' -print &&
+        find var/lib/apt/lists -name '127.0.0.1*'; } | LC_ALL=C sort)
+      [[ -z $left ]] || fail "after the lines that remove the APT repository, the root holds"$'\n'"$left"
+    fi
   fi
 fi
 
-# rooted NAME COMMANDS: COMMANDS (lines of sh) run in $work/NAME, with rpm, dnf and install
-# working on the empty root $work/NAME.root: every absolute path they are given lies under it.
+# rooted NAME COMMANDS: COMMANDS (lines of sh) run in $work/NAME, each absolute path they name
+# (after a blank) put under the empty root $work/NAME.root, and rpm and dnf working on that root.
 # Standard input is empty; the output goes to $work/NAME.log. NAME holds no blank, which dnf's
 # reposdir would split at.
 rooted() {
-  local root=$work/$1.root
+  # shellcheck disable=SC2016 # the inner shell expands ROOT
+  local root=$work/$1.root to=' "$ROOT"/'
   mkdir -p "$root"
   # shellcheck disable=SC2016 # the inner shell expands its own variables
-  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ROOT="$root" CACHE="$work/$1.cache" DNF="$dnf" \
-    RPM="$rpm" bash -e -c '
-      under() { for arg; do case $arg in /*) arg=$ROOT$arg ;; esac; printf "%s\0" "$arg"; done; }
-      install() { under "$@" | xargs -0 /usr/bin/install; }
-      rpm() { under "$@" | xargs -0 "$RPM" --root "$ROOT"; }
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ROOT="$root" DNF="$dnf" RPM="$rpm" bash -e -c '
+      rpm() { "$RPM" --root "$ROOT" "$@"; }
       dnf() {
         "$DNF" --installroot "$ROOT" --setopt=reposdir="$ROOT/etc/yum.repos.d" \
-          --setopt=cachedir="$CACHE" --setopt=install_weak_deps=False --releasever=/ \
-          --forcearch=x86_64 --nodocs "$@"
+          --setopt=install_weak_deps=False --releasever=/ --forcearch=x86_64 --nodocs "$@"
       }
       cd "$0"
-      eval "$1"' "$work/$1" "$2" </dev/null >"$work/$1.log" 2>&1
+      eval "$1"' "$work/$1" "${2// \//$to}" </dev/null >"$work/$1.log" 2>&1
 }
 # runs NAME: the program installed in $work/NAME.root stamps the URL.
 runs() {
@@ -119,6 +129,20 @@ else
 as printed|p|installs
 without -y|s/ -y / /|Is this ok [y/N]:
 ROWS
+
+  # The page's lines that take it away again leave no file of the repository's, and no agent.
+  commands=$(printed_block "$page" sh 'dnf clean all')
+  root=$work/as-printed.root
+  if [[ -z $commands ]]; then
+    fail "docs/install.md prints no lines that remove the RPM repository"
+  elif ! rooted as-printed "$commands"; then
+    fail "the lines that remove the RPM repository failed:"$'\n'"$(cat "$work/as-printed.log")"
+  else
+    left=$(cd "$root" && find . -name 'tokenstamp*' | LC_ALL=C sort)
+    [[ -z $left ]] || fail "after the lines that remove the RPM repository, the root holds"$'\n'"$left"
+    agents=$(pgrep -a -f -- "gpg-agent --homedir $root/")
+    [[ -z $agents ]] || fail "after the lines that remove the RPM repository, gpg-agent runs on:"$'\n'"$agents"
+  fi
 fi
 
 # The package's lines, from a folder holding it and SHA256SUMS; the README prints the same dnf line.
@@ -132,6 +156,16 @@ if ! rooted package "$commands"; then
   fail "the RPM package's lines failed:"$'\n'"$(cat "$work/package.log")"
 else
   runs package
+  # The lines that remove it leave nothing under /usr/share, where the root had nothing.
+  commands=$(printed_block "$page" sh 'rmdir --ignore-fail-on-non-empty')
+  if [[ -z $commands ]]; then
+    fail "docs/install.md prints no lines that remove the RPM package"
+  elif ! rooted package "$commands"; then
+    fail "the lines that remove the RPM package failed:"$'\n'"$(cat "$work/package.log")"
+  else
+    left=$(cd "$work/package.root" && find usr/share -mindepth 1 | LC_ALL=C sort)
+    [[ -z $left ]] || fail "after the lines that remove the RPM package, the root holds"$'\n'"$left"
+  fi
 fi
 
 exit "$failed"
