@@ -4,7 +4,8 @@
 # runner runs them (github_steps.py) in a project that commits the release's keyring, and the
 # GitLab pipeline, run by gitlab-ci-local on the component, take the action and the component at
 # the release's tag, install the release served where the examples' own copy of it would be, and
-# clone a repository served over HTTP that lets in the token alone; neither log says that bin/ is
+# clone a repository served over HTTP that lets in the token alone, and so does the GitLab job
+# with a before_script of its own, which runs too; neither log says that bin/ is
 # not on the PATH, which the steps put it on themselves, while the installer run by hand still
 # says so. Without the checkout step the action says what to give; without the masked variable
 # the GitLab job names it.
@@ -32,10 +33,12 @@ release_home=https://downloads.example.com/tokenstamp/$version
 repo_home=https://git.example.com/team/repo.git
 
 # Each example as the page prints it.
-for file in github-steps.yml gitlab-ci.yml; do
+for file in github-steps.yml gitlab-ci.yml gitlab-ci-own-before-script.yml; do
   block=$(printed_block "$source/docs/install.md" yaml "$(head -n 1 "$examples/$file")")
   [[ $block == "$(cat "$examples/$file")" ]] ||
     fail "docs/install.md does not print docs/examples/$file as it is:"$'\n'"$block"
+done
+for file in github-steps.yml gitlab-ci.yml; do
   grep -qF "base-url: $release_home" "$examples/$file" ||
     fail "docs/examples/$file gives no base-url of the release's own copy, $release_home"
 done
@@ -132,27 +135,38 @@ fi
 component=$(sed -n 's/^  - component: //p' "$examples/gitlab-ci.yml")
 [[ $component == "\$CI_SERVER_FQDN/OWNER/tokenstamp/tokenstamp@$version" ]] ||
   fail "the GitLab example takes the component as $component, not at the release's tag $version"
-# gitlab ROW [ARGUMENT...]: the pipeline in a project of its own, $work/ROW, run with ARGUMENT...
+# gitlab ROW PIPELINE [ARGUMENT...]: the pipeline PIPELINE (a file) in a project of its own,
+# $work/ROW, whose ci/prepare.sh says "prepared", run with ARGUMENT...
 gitlab() {
   local project=$work/$1 keyring
   keyring=$(sed -n 's/^      keyring: //p' "$examples/gitlab-ci.yml")
   mkdir -p "$project/templates" "$project/${keyring%/*}" "$work/$1.tmp"
   cp "$source/templates/tokenstamp.yml" "$project/templates/"
   cp "$dist/tokenstamp-archive-keyring.gpg" "$project/$keyring"
-  ours "$examples/gitlab-ci.yml" |
-    sed 's|^  - component: .*|  - local: templates/tokenstamp.yml|' >"$project/.gitlab-ci.yml"
+  printf '#!/bin/sh\necho prepared\n' >"$project/ci/prepare.sh"
+  chmod +x "$project/ci/prepare.sh"
+  ours "$2" | sed 's|^  - component: .*|  - local: templates/tokenstamp.yml|' >"$project/.gitlab-ci.yml"
   git -C "$project" init --quiet
   git -C "$project" add --all
   git -C "$project" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m pipeline
   (cd "$project" && timeout 90 env -i PATH="$modules/.bin:/usr/bin:/bin" HOME="$work" \
-    TMPDIR="$work/$1.tmp" gitlab-ci-local --no-color "${@:2}" clone >"$work/$1.log" 2>&1)
+    TMPDIR="$work/$1.tmp" gitlab-ci-local --no-color "${@:3}" clone >"$work/$1.log" 2>&1)
 }
-if ! gitlab gitlab --variable "REPO_TOKEN=$token"; then
+if ! gitlab gitlab "$examples/gitlab-ci.yml" --variable "REPO_TOKEN=$token"; then
   fail "the GitLab pipeline failed:"$'\n'"$(cat "$work/gitlab.log")"
 else
   cloned "the GitLab pipeline" "$work/gitlab/work" "$work/gitlab.log"
 fi
-if gitlab unmasked; then
+# The job with a before_script of its own, after the example's include:.
+{ sed '/^$/q' "$examples/gitlab-ci.yml" && cat "$examples/gitlab-ci-own-before-script.yml"; } >"$work/own.yml"
+if ! gitlab own "$work/own.yml" --variable "REPO_TOKEN=$token"; then
+  fail "the GitLab job with a before_script of its own failed:"$'\n'"$(cat "$work/own.log")"
+else
+  cloned "the GitLab job with a before_script of its own" "$work/own/work" "$work/own.log"
+  grep -q '^clone > prepared$' "$work/own.log" ||
+    fail "the GitLab job's own before_script did not run:"$'\n'"$(cat "$work/own.log")"
+fi
+if gitlab unmasked "$examples/gitlab-ci.yml"; then
   fail "without REPO_TOKEN, the GitLab pipeline passed"
 elif ! grep -qF 'git_with_token: REPO_TOKEN is unset or empty' "$work/unmasked.log"; then
   fail "without REPO_TOKEN, the GitLab job said:"$'\n'"$(cat "$work/unmasked.log")"
