@@ -67,6 +67,7 @@ run image_lines "$dist" .
 run action "$dist" . "$modules"
 run component "$dist" . "$modules"
 run examples "$dist" . "$modules"
+run pipelines "$dist" . "$modules"
 run sbom "$dist" "$modules"
 
 echo "channels: $((SECONDS - started)) s"

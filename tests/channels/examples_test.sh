@@ -43,40 +43,10 @@ for file in github-steps.yml gitlab-ci.yml; do
     fail "docs/examples/$file gives no base-url of the release's own copy, $release_home"
 done
 
-# The repository the examples clone, served over HTTP by a server that answers only a request
-# carrying the token as the user name with an empty password.
-git init --quiet --bare "$work/repo.git"
-git init --quiet "$work/seed"
-echo cloned >"$work/seed/README"
-git -C "$work/seed" add README
-git -C "$work/seed" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m seed
-git -C "$work/seed" push --quiet "$work/repo.git" HEAD:refs/heads/main
-git -C "$work/repo.git" symbolic-ref HEAD refs/heads/main
-git -C "$work/repo.git" update-server-info
-python3 - "$work" "$token" >"$work/repo.port" 2>"$work/repo.log" <<'PY' &
-import base64, functools, http.server, sys
-root, token = sys.argv[1], sys.argv[2]
-want = "Basic " + base64.b64encode((token + ":").encode()).decode()
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def do_GET(self):
-        if self.headers.get("Authorization") != want:
-            self.send_response(401)
-            self.send_header("WWW-Authenticate", 'Basic realm="repo"')
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return
-        super().do_GET()
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-repo_pid=$!
+# The repository the examples clone, served over HTTP to the token alone.
+mkdir "$work/repo"
+token_repo "$work/repo" "$token"
 stop_also+="; kill $repo_pid"
-for ((tries = 0; tries < 100; tries++)); do
-  [[ -s $work/repo.port ]] && break
-  sleep 0.05
-done
-repo_url=http://127.0.0.1:$(cat "$work/repo.port")/repo.git
 mkdir "$work/www"
 cp -a "$dist" "$work/www/release"
 serve "$work/www"
@@ -85,13 +55,9 @@ serve "$work/www"
 ours() {
   sed -e "s|$release_home|$served/release|g" -e "s|$repo_home|$repo_url|g" "$1"
 }
-# cloned NAME DIR LOG: DIR is a clone of the served repository that kept no token.
+# cloned NAME DIR LOG: as token_cloned, and the installer did not ask for bin/ on the PATH.
 cloned() {
-  if [[ $(cat "$2/README" 2>&1) != cloned ]]; then
-    fail "$1: no clone in $2:"$'\n'"$(cat "$3")"
-  elif grep -rqF -e s3cr3t -e t0ken "$2/.git/config"; then
-    fail "$1: the clone's .git/config holds the token"
-  fi
+  token_cloned "$@"
   ! grep -q 'is not on PATH' "$3" || fail "$1: the installer said that bin/ is not on the PATH"
 }
 
