@@ -8,7 +8,7 @@
 # with a before_script of its own, which runs too; neither log says that bin/ is
 # not on the PATH, which the steps put it on themselves, while the installer run by hand still
 # says so. Without the checkout step the action says what to give; without the masked variable
-# the GitLab job names it.
+# the GitLab job stops in the git recipe's words, before git runs.
 #
 #   examples_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -134,7 +134,7 @@ else
 fi
 if gitlab unmasked "$examples/gitlab-ci.yml"; then
   fail "without REPO_TOKEN, the GitLab pipeline passed"
-elif ! grep -qF 'git_with_token: REPO_TOKEN is unset or empty' "$work/unmasked.log"; then
+elif ! grep -qE '^clone > git_with_token: .*(unset|empty)' "$work/unmasked.log"; then
   fail "without REPO_TOKEN, the GitLab job said:"$'\n'"$(cat "$work/unmasked.log")"
 fi
 
