@@ -115,8 +115,8 @@ else
     if rooted "$dir" "$(sed "$change" <<<"$commands")"; then
       if [[ $outcome == installs ]]; then
         runs "$dir"
-        "$rpm" --root "$work/$dir.root" -q gpg-pubkey >/dev/null ||
-          fail "$name: the key is not in the root's RPM database"
+        # Asked as the lines asked, whose RPM database may be one of the user's home.
+        rooted "$dir" 'rpm -q gpg-pubkey' || fail "$name: the key is not in the root's RPM database"
       else
         fail "$name: the lines passed:"$'\n'"$(cat "$work/$dir.log")"
       fi
