@@ -5,7 +5,8 @@
 # before the install, no more and no less: the prefix itself when it was there, its own folders
 # even when empty, and its own files, also in a folder the install made. The line docs/install.md
 # prints uninstalls, for a user, what the page's install put under ~/.local. Without a record, or
-# with one that names what lies outside the prefix, it removes nothing.
+# with one that names what lies outside the prefix, it removes nothing. The page's lines that remove
+# what the tarball's lines put under /usr/local leave no file there.
 #
 #   uninstall_test.sh DIST_DIR SOURCE_DIR
 set -uo pipefail
@@ -116,5 +117,25 @@ no record|-|no record of an install under
 a record naming a file above the prefix|file notes\nfile ../outside\n|names what is not under the prefix
 a record naming an absolute path|file notes\nfile /etc/hostname\n|names what is not under the prefix
 ROWS
+
+# The tarball's lines and the lines that remove what they put in place, as root over a /usr/local
+# of its own that holds bin/ and share/ as Debian's does: no file is left.
+tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
+install_block=$(printed_block "$source/docs/install.md" sh "tar -xzf $tarball")
+remove_block=$(printed_block "$source/docs/install.md" sh 'prefix=/usr/local')
+if [[ -z $install_block || -z $remove_block ]]; then
+  fail "docs/install.md prints no lines that install the tarball, or none that remove what they put in place"
+else
+  mkdir "$work/tarball"
+  cp "$dist/$tarball" "$work/tarball/"
+  # shellcheck disable=SC2016 # the inner shell expands its own arguments
+  left=$(cd "$work/tarball" && unshare --mount --propagation private sh -c '
+    mount -t tmpfs tmpfs /usr/local && mkdir /usr/local/bin /usr/local/share || exit 1
+    sh -e -c "$1" || { echo "the install lines failed"; exit 1; }
+    [ -x /usr/local/bin/tokenstamp ] || echo "no program after the install lines"
+    sh -e -c "$2" || { echo "the removal lines failed"; exit 1; }
+    find /usr/local -type f' sh "$install_block" "$remove_block" 2>&1)
+  [[ -z $left ]] || fail "the tarball's lines and their removal left"$'\n'"$left"
+fi
 
 exit "$failed"
