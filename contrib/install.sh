@@ -5,6 +5,7 @@
 # both hold, and no option skips them.
 #
 #   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR] [--timeout SECONDS]
+#   install.sh --uninstall [--prefix DIR]
 #
 # The copy published beside a release's files knows its version and carries the public keyring
 # of the key that signed it; a copy taken from the source tree knows neither, and is given
@@ -24,6 +25,7 @@ usage() {
   cat <<EOF
 usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
                   [--timeout SECONDS]
+       install.sh --uninstall [--prefix DIR]
 
 Downloads tokenstamp's tarball for this machine (on Windows under Git Bash or MSYS2, its zip),
 SHA256SUMS and SHA256SUMS.asc from one release's folder, checks the signature with gpgv and then
@@ -40,6 +42,8 @@ give it --version V and --keyring FILE.
   --prefix DIR     where to install (default: /usr/local as root, \$HOME/.local otherwise)
   --timeout SECONDS
                    the longest one file's download may take, retries included (default: 120)
+  --uninstall      remove what an install under the prefix put there, by the record it left
+                   in \$PREFIX/share/tokenstamp/installed, and nothing else
   --help           print this and exit
 EOF
 }
@@ -86,11 +90,72 @@ needs_value() {
   }
 }
 
+# The record an install leaves under its prefix, of what --uninstall removes.
+record=share/tokenstamp/installed
+
+# record_install: writes the record: every file this install and any earlier one into the prefix
+# put there and every folder they made, as lines `file PATH` and `folder PATH` under the prefix
+# (`.` for the prefix itself).
+record_install() {
+  if ! { existing "$prefix/${record%/*}" >/dev/null && mkdir -p "$prefix/${record%/*}"; }; then
+    die "installed, but cannot make $(shown "$prefix/${record%/*}"): --uninstall will not know what to remove"
+  fi
+  if ! {
+    [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
+    sed 's/^/file /' "$scratch/list"
+    echo "file $record"
+    if [ -f "$scratch/made" ]; then
+      while IFS= read -r made; do
+        case $made in
+          "$prefix") echo "folder ." ;;
+          "$prefix"/*) echo "folder ${made#"$prefix"/}" ;;
+        esac
+      done <"$scratch/made"
+    fi
+  } | LC_ALL=C sort -u >"$prefix/$record.new.$$" || ! mv -f "$prefix/$record.new.$$" "$prefix/$record"; then
+    rm -f "$prefix/$record.new.$$"
+    die "installed, but cannot write $(shown "$prefix/$record"): --uninstall will not know what to remove"
+  fi
+}
+
+# uninstall: removes the files the record under the prefix names, then each folder it names that
+# is empty by then, the deepest first: a folder that holds anything else stays, and so does
+# everything the record does not name.
+uninstall() {
+  [ -f "$prefix/$record" ] ||
+    die "no record of an install under $(shown "$prefix") ($record): nothing removed"
+  entries=$(cat "$prefix/$record") || die "cannot read $(shown "$prefix/$record"): nothing removed"
+  # Every name must lie under the prefix.
+  if printf '%s\n' "$entries" | grep -v -E '^(file|folder) [^/]' | grep -q . ||
+    printf '%s\n' "$entries" | grep -q -E '(^[a-z]+ |/)\.\.(/|$)'; then
+    die "$(shown "$prefix/$record") names what is not under the prefix: nothing removed"
+  fi
+  echo "removing tokenstamp from $prefix:"
+  printf '%s\n' "$entries" | sed -n 's/^file //p' | while IFS= read -r file; do
+    if [ -e "$prefix/$file" ] || [ -h "$prefix/$file" ]; then
+      rm -f "$prefix/$file" || die "cannot remove $(shown "$prefix/$file")"
+      echo "  $prefix/$file"
+    fi
+  done
+  printf '%s\n' "$entries" | sed -n 's/^folder //p' | awk '{ print ($0 == "." ? -1 : gsub("/", "/")) " " $0 }' |
+    LC_ALL=C sort -k1,1nr | cut -d' ' -f2- | while IFS= read -r folder; do
+    path=$prefix/$folder
+    [ "$folder" != . ] || path=$prefix
+    [ -d "$path" ] || continue
+    if rmdir "$path" 2>/dev/null; then
+      echo "  $path/"
+    else
+      echo "  $path/ stays: it holds what tokenstamp did not put there"
+    fi
+  done
+}
+
 version=$published_version
 base_url=
 keyring=
 prefix=
 timeout=120
+uninstall=
 while [ $# -gt 0 ]; do
   case $1 in
     --version)
@@ -118,6 +183,10 @@ while [ $# -gt 0 ]; do
       timeout=$2
       shift 2
       ;;
+    --uninstall)
+      uninstall=yes
+      shift
+      ;;
     --help)
       usage
       exit 0
@@ -129,6 +198,19 @@ while [ $# -gt 0 ]; do
       ;;
   esac
 done
+
+if [ -z "$prefix" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    prefix=/usr/local
+  else
+    [ -n "${HOME:-}" ] || die "HOME is not set: give --prefix DIR"
+    prefix=$HOME/.local
+  fi
+fi
+if [ -n "$uninstall" ]; then
+  uninstall
+  exit 0
+fi
 
 [ -n "$version" ] || die "this copy was not published with a release: give --version V"
 case $version in
@@ -145,14 +227,6 @@ case $base_url in
   [Hh][Tt][Tt][Pp]://?* | [Hh][Tt][Tt][Pp][Ss]://?*) ;;
   *) die "the base URL must start with https:// or http://: $(shown_url "$base_url")" ;;
 esac
-if [ -z "$prefix" ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    prefix=/usr/local
-  else
-    [ -n "${HOME:-}" ] || die "HOME is not set: give --prefix DIR"
-    prefix=$HOME/.local
-  fi
-fi
 
 # Git Bash and MSYS2 name Windows after the shell's environment (MINGW64_NT-10.0-19045,
 # MSYS_NT-10.0-19045, UCRT64_NT-10.0-19045): there the release's zip is the one to take. The
@@ -375,6 +449,20 @@ replace_in_use() {
     say "the earlier program still runs and is left as $(shown "$left"): remove it once it ends"
 }
 
+# existing FOLDER: prints the nearest of FOLDER and the folders above it that exists, and notes
+# each one missing below it in $scratch/made, for the record of what the install made.
+existing() {
+  folder=$1
+  while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
+    printf '%s\n' "$folder" >>"$scratch/made" || return
+    case $folder in
+      */*) folder=${folder%/*} folder=${folder:-/} ;;
+      *) folder=. ;;
+    esac
+  done
+  printf '%s\n' "$folder"
+}
+
 # Nothing is written before every folder it goes to is known to take it, and every file is
 # written beside its target before any is renamed into place, the program last: an install that
 # fails leaves the prefix as it was, and a running pipeline never sees half a file, nor a program
@@ -382,13 +470,8 @@ replace_in_use() {
 while IFS= read -r file; do
   target=$prefix/$file
   [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
-  folder=${target%/*}
-  while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
-    case $folder in
-      */*) folder=${folder%/*} folder=${folder:-/} ;;
-      *) folder=. ;;
-    esac
-  done
+  folder=$(existing "${target%/*}") ||
+    die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
   if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
     die "cannot write in $(shown "$folder"): nothing installed"
   fi
@@ -417,6 +500,7 @@ while IFS= read -r file; do
   fi
 done <"$scratch/order"
 rm -f "$scratch/staged"
+record_install
 
 echo "installed tokenstamp $version ($built) under $prefix:"
 while IFS= read -r file; do
@@ -424,5 +508,6 @@ while IFS= read -r file; do
 done <"$scratch/list"
 case :${PATH:-}: in
   *:"$prefix/bin":*) ;;
-  *) echo "$prefix/bin is not on PATH: add it to run tokenstamp by name" ;;
+  # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
+  *) [ -n "${TOKENSTAMP_ON_PATH:-}" ] || echo "$prefix/bin is not on PATH: add it to run tokenstamp by name" ;;
 esac

@@ -171,9 +171,28 @@ done
 # The Windows zip as the tarballs: what it holds, its links, its notice, and its program run.
 name=tokenstamp-$version-$DIST_WINDOWS
 unzip -q "$first/$name.zip" -d "$work"
-holds zip "$name.zip" "$(unzip -Z1 "$first/$name.zip")" bin/tokenstamp.exe \
-  share/bash-completion/completions/tokenstamp share/tokenstamp/git-with-token.sh README.md \
-  CHANGELOG.md man/tokenstamp.1 docs/install.md LICENSE THIRD-PARTY
+# What it holds is what docs/install.md lists, no more and no less: each file the page names is in
+# the zip, each folder it names (ending in /) holds one of the zip's files, and every file of the
+# zip is named or lies in a named folder.
+mapfile -t listed < <(sed -n '/^<!-- zip:begin -->$/,/^<!-- zip:end -->$/p' docs/install.md |
+  grep -o "\`[^\`]*\`" | tr -d "\`")
+members=$(unzip -Z1 "$first/$name.zip" | sed -n "s|^$name/\(.*[^/]\)\$|\1|p")
+mapfile -t files < <(printf '%s\n' "${listed[@]}" | grep -v '/$')
+holds zip "$name.zip" "$(unzip -Z1 "$first/$name.zip")" "${files[@]}"
+for entry in "${listed[@]}"; do
+  [[ $entry == */ ]] || continue
+  awk -v entry="$entry" 'index($0, entry) == 1 { found = 1 } END { exit !found }' <<<"$members" || {
+    echo "$name.zip holds nothing in $entry, which docs/install.md lists"
+    failed=1
+  }
+done
+unlisted=$(awk 'NR == FNR { listed[$0]; next }
+  { for (entry in listed) if ($0 == entry || (entry ~ /\/$/ && index($0, entry) == 1)) next; print }' \
+  <(printf '%s\n' "${listed[@]}") - <<<"$members")
+[[ -z $unlisted ]] || {
+  echo "$name.zip holds what docs/install.md does not list:"$'\n'"$unlisted"
+  failed=1
+}
 dist_notice . "$DIST_WINDOWS" | cmp -s - "$work/$name/THIRD-PARTY" || {
   echo "$name: THIRD-PARTY is not the Windows notice"
   failed=1

@@ -352,4 +352,21 @@ the checkout by another path|$work/the checkout by another path/.tokenstamp/bin|
 CDPATH set|bin|CDPATH|$work/cdpath
 EOF
 
+# A signed installer that leaves a process running, as a download's timer may be left for a moment:
+# the job goes on once the installer ends, and does not wait for that process. It notes its id in
+# the job's TMPDIR, and is ended here.
+cp -a "$dist" "$work/www/lingering"
+# shellcheck disable=SC2016 # the installer expands its own variables
+(cd "$work/www/lingering" &&
+  sed -i 's|^set -eu$|&\n(exec sleep 120) >/dev/null 2>\&1 </dev/null \&\necho $! >"$TMPDIR/lingering.pid"|' install.sh &&
+  signed_again "$tarball" install.sh) || fail "the lingering installer's release could not be signed"
+begun=$SECONDS
+if ! base=$served/lingering pipeline lingering "$work/other.gpg"; then
+  fail "with an installer that leaves a process running, the pipeline failed:"$'\n'"$(cat "$work/lingering.log")"
+elif ((SECONDS - begun > 40)); then
+  fail "with an installer that leaves a process running, the pipeline took $((SECONDS - begun)) s"
+fi
+[[ -s $work/lingering.tmp/lingering.pid ]] || fail "the lingering installer did not run"
+kill "$(cat "$work/lingering.tmp/lingering.pid" 2>/dev/null)" 2>/dev/null
+
 exit "$failed"

@@ -106,8 +106,9 @@ if [[ $got != "$want" ]]; then
   fail "as root, the installed program printed '$got':"$'\n'"$(cat "$work/root.log")"
 else
   listed=$(tar -tzf "$dist/$tarball" | sed -n "s|^${tarball%.tar.gz}/\(bin/.*[^/]\)\$|/usr/local/\1|p;s|^${tarball%.tar.gz}/\(share/.*[^/]\)\$|/usr/local/\1|p" | sort)
-  [[ $(cat "$work/root.files") == "$listed" ]] ||
-    fail "as root, /usr/local holds"$'\n'"$(cat "$work/root.files")"$'\n'"not the tarball's"$'\n'"$listed"
+  # The tarball's files, and the record of the install that --uninstall reads.
+  [[ $(cat "$work/root.files") == "$(sort <<<"$listed"$'\n'/usr/local/share/tokenstamp/installed)" ]] ||
+    fail "as root, /usr/local holds"$'\n'"$(cat "$work/root.files")"$'\n'"not the tarball's and the record"$'\n'"$listed"
   for file in $listed; do
     grep -qxF "  $file" "$work/root.log" || fail "as root, install.sh did not say it installed $file"
   done
@@ -139,8 +140,8 @@ else
   got=$(env -i T=s3cr3t/t0ken "$work/zip/bin/tokenstamp.exe" --clone-url "$url" --token-env T 2>&1)
   [[ $got == "$want" ]] || fail "the zip: the installed tokenstamp.exe printed '$got'"
   listed=$(unzip -Z1 "$work/windows/$zip" | sed -n -E "s#^${zip%.zip}/((bin|share)/.*[^/])\$#\1#p" | sort)
-  [[ $(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort) == "$listed" ]] ||
-    fail "the zip: the prefix holds"$'\n'"$(cd "$work/zip" && find . | sort)"$'\n'"not the zip's"$'\n'"$listed"
+  [[ $(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort) == "$(sort <<<"$listed"$'\n'share/tokenstamp/installed)" ]] ||
+    fail "the zip: the prefix holds"$'\n'"$(cd "$work/zip" && find . | sort)"$'\n'"not the zip's and the record"$'\n'"$listed"
   grep -qxF "installed tokenstamp $version (Windows, x86_64) under $work/zip:" "$work/zip.log" ||
     fail "the zip: install.sh did not say what it installed:"$'\n'"$(cat "$work/zip.log")"
 fi

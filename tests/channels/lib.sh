@@ -48,6 +48,11 @@
 #                        ```FENCE and whose text holds MARK, as the page prints it
 #   placeholder          the address the documents and the installer give the project's
 #                        releases, which a test puts its own server in place of
+#   token_repo DIR TOKEN makes a repository under DIR and serves it over HTTP to TOKEN alone;
+#                        sets `repo_url` to its address and `repo_pid` to the server's
+#   token_cloned NAME DIR LOG
+#                        fails (as tests/faults.sh does, with LOG shown) unless DIR is a clone
+#                        of that repository whose .git/config does not hold the token s3cr3t/t0ken
 
 serve() {
   local log
@@ -277,4 +282,58 @@ printed_block() {
 
 placeholder() {
   echo https://tokenstamp.invalid
+}
+
+# token_repo DIR TOKEN: makes the repository DIR/repo.git, whose one file README says "cloned",
+# and serves it over HTTP on 127.0.0.1 to a request that carries TOKEN as the user name with an
+# empty password, and to no other; sets `repo_url` to its address and `repo_pid` to the server's,
+# for the caller to stop (before `serve`, in `stop_also`).
+token_repo() {
+  local seed=$1/seed tries
+  git init --quiet --bare "$1/repo.git"
+  git init --quiet "$seed"
+  echo cloned >"$seed/README"
+  git -C "$seed" add README
+  git -C "$seed" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m seed
+  git -C "$seed" push --quiet "$1/repo.git" HEAD:refs/heads/main
+  git -C "$1/repo.git" symbolic-ref HEAD refs/heads/main
+  git -C "$1/repo.git" update-server-info
+  python3 - "$1" "$2" >"$1/repo.port" 2>"$1/repo.log" <<'PY' &
+import base64, functools, http.server, sys
+root, token = sys.argv[1], sys.argv[2]
+want = "Basic " + base64.b64encode((token + ":").encode()).decode()
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.headers.get("Authorization") != want:
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="repo"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+  repo_pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    [[ -s $1/repo.port ]] && break
+    sleep 0.05
+  done
+  [[ -s $1/repo.port ]] || {
+    echo "FAIL: the repository's server did not start:"
+    cat "$1/repo.log"
+    kill "$repo_pid" 2>/dev/null
+    exit 1
+  }
+  # shellcheck disable=SC2034 # read by the sourcing test
+  repo_url=http://127.0.0.1:$(cat "$1/repo.port")/repo.git
+}
+
+token_cloned() {
+  if [[ $(cat "$2/README" 2>&1) != cloned ]]; then
+    fail "$1: no clone in $2:"$'\n'"$(cat "$3")"
+  elif grep -qF -e s3cr3t -e t0ken "$2/.git/config"; then
+    fail "$1: the clone's .git/config holds the token"
+  fi
 }
