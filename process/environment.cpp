@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "process/environment_internal.hpp"
+
 namespace process {
 
 Variable findVariable(const char* const* environment, std::string_view name) {

@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "process/environment.hpp"
+#include "process/environment_internal.hpp"
 
 namespace process {
 

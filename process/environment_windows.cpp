@@ -1,3 +1,5 @@
+#include "process/environment_windows.hpp"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include "process/environment.hpp"
-#include "process/start_windows.hpp"
+#include "process/environment_internal.hpp"
 #include "process/utf16_windows.hpp"
 
 namespace process {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "process/environment.hpp"
+#include "process/environment_windows.hpp"
 #include "process/utf16_windows.hpp"
 
 namespace process {

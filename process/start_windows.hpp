@@ -1,9 +1,5 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "process/start.hpp"
 
 namespace process {
@@ -14,11 +10,5 @@ namespace process {
 // naming the first such argument by its place (from 1 after the program name); a program name
 // that is not, or none at all, is read as an empty one.
 Start readStart(int argc, const wchar_t* const* argv);
-
-// The entries of a Windows environment block (NAME=value strings, each ended by a null, the block
-// by an empty one) as UTF-8, in the block's order, empty ones left out. An entry whose value is not
-// valid UTF-16 is kept under its name with a value that findVariable reports as unreadable; an
-// entry whose name is not valid UTF-16 can match no name given as text, and is left out.
-std::vector<std::string> readEnvironmentBlock(const wchar_t* block);
 
 }  // namespace process

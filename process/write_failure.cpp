@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 
+#include "process/write_failure_internal.hpp"
+
 namespace process {
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "process/environment.hpp"
+#include "process/environment_internal.hpp"
 #include "table.hpp"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "process/environment_windows.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
