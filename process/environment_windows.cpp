@@ -44,6 +44,8 @@ std::vector<std::string> readEnvironmentBlock(const wchar_t* block) {
   return entries;
 }
 
+namespace {
+
 // Windows' own rule for names: equal after each is mapped to upper case, letter by letter, by the
 // system's table, which covers far more than ASCII.
 bool sameVariableName(std::string_view left, std::string_view right) {
@@ -57,6 +59,17 @@ bool sameVariableName(std::string_view left, std::string_view right) {
   const std::size_t rightUnits = utf16FromUtf8(right, wideRight.data(), wideRight.size());
   return ::CompareStringOrdinal(wideLeft.data(), static_cast<int>(leftUnits), wideRight.data(),
                                 static_cast<int>(rightUnits), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+const char* valueAfterName(const char* entry, std::string_view name) {
+  const std::string_view whole(entry);
+  const std::size_t equals = whole.find('=');
+  if (equals == std::string_view::npos || !sameVariableName(whole.substr(0, equals), name)) {
+    return nullptr;
+  }
+  return entry + equals + 1;
 }
 
 Variable variableValue(std::string_view valuePart) {
