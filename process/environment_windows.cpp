@@ -52,9 +52,9 @@ bool sameVariableName(std::string_view left, std::string_view right) {
   if (left.size() == right.size() && left == right) {
     return true;
   }
-  // UTF-16 takes no more units than UTF-8 takes bytes; the conversion wants room for a pair more.
-  std::wstring wideLeft(left.size() + 1, L'\0');
-  std::wstring wideRight(right.size() + 1, L'\0');
+  // UTF-16 takes no more units than UTF-8 takes bytes.
+  std::wstring wideLeft(left.size(), L'\0');
+  std::wstring wideRight(right.size(), L'\0');
   const std::size_t leftUnits = utf16FromUtf8(left, wideLeft.data(), wideLeft.size());
   const std::size_t rightUnits = utf16FromUtf8(right, wideRight.data(), wideRight.size());
   return ::CompareStringOrdinal(wideLeft.data(), static_cast<int>(leftUnits), wideRight.data(),
