@@ -61,6 +61,7 @@ TEST_P(FindVariableOnWindows, FollowsWindowsRules) {
   block.push_back(L'\0');
   const std::vector<std::string> entries = process::readEnvironmentBlock(block.c_str());
   std::vector<const char*> environment;
+  environment.reserve(entries.size() + 1);
   for (const std::string& entry : entries) {
     environment.push_back(entry.c_str());
   }
@@ -139,6 +140,7 @@ TEST(ReadStart, KeepsEachCallApartInOneProcess) {
   const process::Start one = process::readStart(static_cast<int>(first.size()), first.data());
   std::vector<std::wstring> many(40, L"later");
   std::vector<const wchar_t*> second;
+  second.reserve(many.size());
   for (const std::wstring& arg : many) {
     second.push_back(arg.c_str());
   }
