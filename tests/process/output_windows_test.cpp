@@ -43,48 +43,35 @@ struct Script {
 
 Script script;
 
-// The next step of the script, or a failure when a call goes past its end.
-const Step* nextStep() {
+// One write as the script's next step answers it: what it takes of the `count` units offered is
+// appended to `sink`. A call past the script's end fails.
+template <class Unit>
+BOOL scriptedWrite(const void* units, DWORD count, LPDWORD written, std::basic_string<Unit>& sink) {
+  script.offered.push_back(count);
   if (script.next >= script.steps.size()) {
     ADD_FAILURE() << "a write past the script's end";
     script.lastError = ERROR_GEN_FAILURE;
-    return nullptr;
+    return FALSE;
   }
-  return &script.steps[script.next++];
+  const Step& step = script.steps[script.next++];
+  if (step.error != 0) {
+    script.lastError = step.error;
+    return FALSE;
+  }
+  const DWORD taken = step.count == kAll ? count : step.count;
+  sink.append(static_cast<const Unit*>(units), taken);
+  *written = taken;
+  return TRUE;
 }
 
 BOOL WINAPI scriptedWriteFile(HANDLE /*file*/, LPCVOID bytes, DWORD count, LPDWORD written,
                               LPOVERLAPPED /*overlapped*/) {
-  script.offered.push_back(count);
-  const Step* step = nextStep();
-  if (step == nullptr) {
-    return FALSE;
-  }
-  if (step->error != 0) {
-    script.lastError = step->error;
-    return FALSE;
-  }
-  const DWORD taken = step->count == kAll ? count : step->count;
-  script.received.append(static_cast<const char*>(bytes), taken);
-  *written = taken;
-  return TRUE;
+  return scriptedWrite(bytes, count, written, script.received);
 }
 
 BOOL WINAPI scriptedWriteConsole(HANDLE /*console*/, const VOID* units, DWORD count,
                                  LPDWORD written, LPVOID /*reserved*/) {
-  script.offered.push_back(count);
-  const Step* step = nextStep();
-  if (step == nullptr) {
-    return FALSE;
-  }
-  if (step->error != 0) {
-    script.lastError = step->error;
-    return FALSE;
-  }
-  const DWORD taken = step->count == kAll ? count : step->count;
-  script.shown.append(static_cast<const wchar_t*>(units), taken);
-  *written = taken;
-  return TRUE;
+  return scriptedWrite(units, count, written, script.shown);
 }
 
 BOOL WINAPI scriptedPipeState(HANDLE /*pipe*/, LPDWORD state, LPDWORD /*instances*/,
