@@ -49,9 +49,11 @@ DOC
 
 # The fixture's table made again from its list, for a row that adds a header the table names
 # (the check reads the files git tracks).
+# shellcheck disable=SC2317 # called by the rows' changes, through eval
 retable() {
-  git init -q && git add -A && { sed '/<!-- layers:begin -->/q' doc.md && "$checker" --table . && echo '<!-- layers:end -->'; } >doc.new &&
-    mv doc.new doc.md
+  git init -q && git add -A || return
+  { sed '/<!-- layers:begin -->/q' doc.md && "$checker" --table . && echo '<!-- layers:end -->'; } \
+    >doc.new && mv doc.new doc.md
 }
 
 # row NAME EXPECTED CHANGE...: the fixture after the shell commands CHANGE, run in its directory,
