@@ -4,6 +4,5 @@
 // The entry that hands over the arguments as the system keeps them, UTF-16 (built with -municode):
 // the narrow ones would come through the console's code page, which cannot hold every character.
 int wmain(int argc, wchar_t** argv) {
-  tokenstamp::endOnOutOfMemory();
-  return tokenstamp::runMain(process::readStart(argc, argv));
+  return tokenstamp::enter([&] { return process::readStart(argc, argv); });
 }

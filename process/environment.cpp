@@ -1,19 +1,19 @@
 #include "process/environment.hpp"
 
-#include <cstddef>
 #include <string_view>
+
+#include "process/environment_internal.hpp"
 
 namespace process {
 
 Variable findVariable(const char* const* environment, std::string_view name) {
-  if (environment == nullptr) {
+  // A name part ends at its entry's first "=", so a name that holds one matches no entry.
+  if (environment == nullptr || name.find('=') != std::string_view::npos) {
     return {};
   }
   for (; *environment != nullptr; ++environment) {
-    const std::string_view env = *environment;
-    const std::size_t equals = env.find('=');
-    if (equals != std::string_view::npos && sameVariableName(env.substr(0, equals), name)) {
-      return variableValue(env.substr(equals + 1));
+    if (const char* value = valueAfterName(*environment, name)) {
+      return variableValue(value);
     }
   }
   return {};

@@ -21,9 +21,4 @@ struct Variable {
 // empty value.
 Variable findVariable(const char* const* environment, std::string_view name);
 
-// The system's half of findVariable: whether an entry's name part is `name`, and what its value
-// part holds.
-bool sameVariableName(std::string_view entryName, std::string_view name);
-Variable variableValue(std::string_view valuePart);
-
 }  // namespace process

@@ -1,3 +1,5 @@
+#include "process/environment_windows.hpp"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include "process/environment.hpp"
-#include "process/start_windows.hpp"
+#include "process/environment_internal.hpp"
 #include "process/utf16_windows.hpp"
 
 namespace process {
@@ -42,19 +44,32 @@ std::vector<std::string> readEnvironmentBlock(const wchar_t* block) {
   return entries;
 }
 
+namespace {
+
 // Windows' own rule for names: equal after each is mapped to upper case, letter by letter, by the
 // system's table, which covers far more than ASCII.
 bool sameVariableName(std::string_view left, std::string_view right) {
   if (left.size() == right.size() && left == right) {
     return true;
   }
-  // UTF-16 takes no more units than UTF-8 takes bytes; the conversion wants room for a pair more.
-  std::wstring wideLeft(left.size() + 1, L'\0');
-  std::wstring wideRight(right.size() + 1, L'\0');
+  // UTF-16 takes no more units than UTF-8 takes bytes.
+  std::wstring wideLeft(left.size(), L'\0');
+  std::wstring wideRight(right.size(), L'\0');
   const std::size_t leftUnits = utf16FromUtf8(left, wideLeft.data(), wideLeft.size());
   const std::size_t rightUnits = utf16FromUtf8(right, wideRight.data(), wideRight.size());
   return ::CompareStringOrdinal(wideLeft.data(), static_cast<int>(leftUnits), wideRight.data(),
                                 static_cast<int>(rightUnits), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+const char* valueAfterName(const char* entry, std::string_view name) {
+  const std::string_view whole(entry);
+  const std::size_t equals = whole.find('=');
+  if (equals == std::string_view::npos || !sameVariableName(whole.substr(0, equals), name)) {
+    return nullptr;
+  }
+  return entry + equals + 1;
 }
 
 Variable variableValue(std::string_view valuePart) {

@@ -1,3 +1,5 @@
+#include "process/log_windows.hpp"
+
 #include <windows.h>
 
 #include <ctime>
@@ -8,9 +10,7 @@
 
 namespace process {
 
-void writeFatalLine(std::string_view message) {
-  SYSTEMTIME local{};
-  ::GetLocalTime(&local);
+LogLine lineAt(const SYSTEMTIME& local, std::string_view message) {
   std::tm when{};
   when.tm_year = local.wYear - 1900;
   when.tm_mon = local.wMonth - 1;
@@ -18,7 +18,13 @@ void writeFatalLine(std::string_view message) {
   when.tm_hour = local.wHour;
   when.tm_min = local.wMinute;
   when.tm_sec = local.wSecond;
-  const LogLine line(when, message);
+  return {when, message};
+}
+
+void writeFatalLine(std::string_view message) {
+  SYSTEMTIME local{};
+  ::GetLocalTime(&local);
+  const LogLine line = lineAt(local, message);
   writeAll(kStderr, line.pieces());
 }
 

@@ -20,8 +20,9 @@ inline constexpr std::size_t kMaxPieces = 4;
 // again, so the call returns only once every byte is taken or the write has failed. Returns 0, or
 // the errno of the failure otherwise, in the numbers of process/write_failure.hpp on every system:
 // EPIPE when the reader is gone, ENOSPC for a full disk, EIO when a write takes no byte. Nothing is
-// buffered, so output keeps the order it was written in. Only async-signal-safe calls are made, so
-// a signal handler may use it too.
+// buffered, so output keeps the order it was written in. On Linux only async-signal-safe calls are
+// made, so a signal handler may use it too, as the watchdog's does; Windows has no signal handler
+// of the program's, so nothing is promised of the calls it makes there.
 int writeAll(int fd, const std::array<std::string_view, kMaxPieces>& pieces);
 
 // `pieces` with empty ones after them, as many as the gathering write takes. More than it takes

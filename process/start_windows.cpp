@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,27 +11,31 @@
 #include <vector>
 
 #include "process/environment.hpp"
+#include "process/environment_windows.hpp"
 #include "process/utf16_windows.hpp"
 
 namespace process {
 namespace {
 
-// The converted texts, which the views handed out point into for the rest of the process.
+// The converted texts of one call, which the views it hands out point into for the rest of the
+// process.
 struct Storage {
   std::vector<std::string> args;
   std::vector<std::string> environment;
   std::vector<const char*> entries;
 };
 
-Storage& storage() {
-  static Storage kept;
-  return kept;
+// Each call keeps its texts apart: a later call neither adds to an earlier one's arguments nor
+// moves the strings its views point into. A list's elements stay where they are made.
+Storage& newStorage() {
+  static std::forward_list<Storage> kept;
+  return kept.emplace_front();
 }
 
 }  // namespace
 
 Start readStart(int argc, const wchar_t* const* argv) {
-  Storage& kept = storage();
+  Storage& kept = newStorage();
   Start start;
   for (int i = 0; i < argc; ++i) {
     std::optional<std::string> arg = utf8FromUtf16(argv[i]);

@@ -1,23 +1,14 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "process/start.hpp"
 
 namespace process {
 
 // The arguments (`argc` of them at `argv`, as wmain receives them) and the environment of this
-// process, converted from UTF-16. The texts live as long as the process. An argument that is not
-// valid UTF-16 makes the start's fault, naming the first such argument by its place (from 1 after
-// the program name).
+// process, converted from UTF-16. The texts live as long as the process, and a later call leaves
+// an earlier one's as they were. An argument that is not valid UTF-16 makes the start's fault,
+// naming the first such argument by its place (from 1 after the program name); a program name
+// that is not, or none at all, is read as an empty one.
 Start readStart(int argc, const wchar_t* const* argv);
-
-// The entries of a Windows environment block (NAME=value strings, each ended by a null, the block
-// by an empty one) as UTF-8, in the block's order, empty ones left out. An entry whose value is not
-// valid UTF-16 is kept under its name with a value that findVariable reports as unreadable; an
-// entry whose name is not valid UTF-16 can match no name given as text, and is left out.
-std::vector<std::string> readEnvironmentBlock(const wchar_t* block);
 
 }  // namespace process

@@ -59,10 +59,14 @@ std::optional<std::string> utf8FromUtf16(std::wstring_view wide) {
 
 std::size_t utf16FromUtf8(std::string_view& bytes, wchar_t* out, std::size_t room) {
   std::size_t written = 0;
-  while (!bytes.empty() && written + 2 <= room) {
+  while (!bytes.empty()) {
     // A byte that starts no valid sequence stands alone, as the replacement character.
     const text::CodePoint decoded = text::decodeUtf8(bytes, 0);
     const char32_t point = decoded.length == 0 ? kReplacement : decoded.value;
+    // A character goes in whole or waits for the next call.
+    if (written + (point >= 0x10000 ? 2 : 1) > room) {
+      break;
+    }
     bytes.remove_prefix(decoded.length == 0 ? 1 : decoded.length);
     if (point >= 0x10000) {
       out[written++] = static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));

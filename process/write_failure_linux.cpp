@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "process/write_failure.hpp"
+#include "process/write_failure_internal.hpp"
 
 namespace process {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "process/write_failure.hpp"
+#include "process/write_failure_internal.hpp"
 
 namespace process {
 

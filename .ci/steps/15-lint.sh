@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
-need clang-tidy clang-format shellcheck python3
+need clang-tidy clang-format shellcheck python3 g++-mingw-w64-x86-64-posix libgtest-dev
 # The lint preset's compile database: the default build precompiles GoogleTest's header with g++,
 # and clang cannot read what g++ made of it.
 build=build/lint
@@ -18,6 +18,23 @@ if ! run-clang-tidy -p "$build" -quiet -j "$(nproc)" >"$build/clang-tidy.log" 2>
   # The runner asks for colours whatever the output is; the log is read as plain text.
   sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E -A3 ': (warning|error):' ||
     tail -n 50 "$build/clang-tidy.log"
+  failed=1
+fi
+
+echo "-- clang-tidy, Windows files"
+# No build of this machine compiles them, so the database has none of them: clang reads each as
+# the Windows build would, with the C++ library of Debian's mingw-w64 g++, whose headers clang
+# does not find by itself, and GoogleTest's headers from its sources, which the Windows build
+# compiles.
+cxx=$(echo /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++)
+windows_flags=(--target=x86_64-w64-mingw32 -std=c++20 -I. -Itests -isystem "$cxx"
+  -isystem "$cxx/x86_64-w64-mingw32" -isystem "$cxx/backward"
+  -isystem /usr/src/googletest/googletest/include -DTOKENSTAMP_BINARY='"tokenstamp.exe"')
+if ! git ls-files -z '*_windows.cpp' '*_windows_test.cpp' |
+  xargs -0 -I{} -P "$(nproc)" clang-tidy -quiet {} -- "${windows_flags[@]}" \
+    >"$build/clang-tidy-windows.log" 2>&1; then
+  grep -E -A3 ': (warning|error):' "$build/clang-tidy-windows.log" ||
+    tail -n 50 "$build/clang-tidy-windows.log"
   failed=1
 fi
 

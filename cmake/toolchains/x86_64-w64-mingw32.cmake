@@ -26,7 +26,14 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-static -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat -Wl,--no-insert-timestamp")
 set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-lssp")
 
+# Debian's 64-bit wine starts with no preloader to hold the addresses it needs at fixed places
+# before anything else is mapped, so now and then a randomised layout has put something where the
+# system's shared data must go, and the start fails at once ("failed to map the shared user
+# data"): about one start in four thousand, a test that fails in no time with nothing written, or
+# a child the end-to-end rows cannot start. Started without randomised addresses (setarch -R, which
+# its children keep), each process finds those addresses free.
 find_program(TOKENSTAMP_WINE NAMES wine wine-stable)
 if(TOKENSTAMP_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOKENSTAMP_WINE})
+  find_program(TOKENSTAMP_SETARCH NAMES setarch REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOKENSTAMP_SETARCH} -R ${TOKENSTAMP_WINE})
 endif()

@@ -137,6 +137,25 @@ TEST_P(CliOnWindows, WritesWhatTheRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliOnWindows, testing::ValuesIn(kRows), table::RowName{});
 
+// A pipe that never blocks takes nothing while its reader is behind, and the program waits for
+// room as it does on Linux: what the reader gets is what an ordinary pipe gets, whole. The URL
+// line is longer than the pipe's buffer and the reader's pending read (4096 bytes) together.
+TEST(CliOnWindows, WaitsForRoomInAPipeThatNeverBlocks) {
+  const std::wstring cloneUrl = L"https://example.com/" + std::wstring(10000, L'r') + L".git";
+  for (const std::vector<std::wstring>& argv :
+       {wideBoth(cloneUrl, L"GIT_TOKEN"), std::vector<std::wstring>{L"tokenstamp", L"--help"}}) {
+    const e2e::WideInvocation plain{.argv = argv, .env = {L"GIT_TOKEN=abc"}};
+    e2e::WideInvocation neverBlocks = plain;
+    neverBlocks.stdoutNeverBlocks = true;
+    const e2e::Outcome expected = e2e::runTool(plain);
+    const e2e::Outcome got = e2e::runTool(neverBlocks);
+    EXPECT_EQ(expected.status, 0);
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(got.err, expected.err);
+  }
+}
+
 // Both streams into one pipe: the screen, then the fatal line, in the order written.
 TEST(CliOnWindows, ScreenPrecedesFatalLine) {
   const e2e::Outcome outcome =

@@ -85,12 +85,13 @@ struct Pipe {
   HANDLE write = nullptr;
 };
 
-Pipe inheritedPipe() {
+// A pipe whose buffer takes `room` bytes (0: the system's default).
+Pipe inheritedPipe(DWORD room = 0) {
   SECURITY_ATTRIBUTES inherit{.nLength = sizeof(SECURITY_ATTRIBUTES),
                               .lpSecurityDescriptor = nullptr,
                               .bInheritHandle = TRUE};
   Pipe pipe;
-  if (::CreatePipe(&pipe.read, &pipe.write, &inherit, 0) == FALSE) {
+  if (::CreatePipe(&pipe.read, &pipe.write, &inherit, room) == FALSE) {
     throw std::runtime_error("cannot make a pipe");
   }
   // Only the child's end is inherited.
@@ -116,7 +117,15 @@ Outcome runTool(const WideInvocation& invocation) {
   // An empty block still needs its own ending, after the first null.
   block.append(invocation.env.empty() ? 2 : 1, L'\0');
 
-  Pipe out = inheritedPipe();
+  // Far less room than the rows' lines need.
+  constexpr DWORD kSmallRoom = 64;
+  Pipe out = inheritedPipe(invocation.stdoutNeverBlocks ? kSmallRoom : 0);
+  if (invocation.stdoutNeverBlocks) {
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (::SetNamedPipeHandleState(out.write, &mode, nullptr, nullptr) == FALSE) {
+      throw std::runtime_error("cannot set the pipe never to block");
+    }
+  }
   Pipe err = invocation.mergeStreams ? out : inheritedPipe();
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

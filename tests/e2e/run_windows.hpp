@@ -17,6 +17,9 @@ struct WideInvocation {
   // A file for standard output instead of a pipe (a Windows path, such as wine's drive Z for
   // this machine's own files); empty for the pipe that `stdoutMode` says.
   std::wstring stdoutFile{};
+  // Standard output is a pipe of a small buffer that this side set never to block, as a parent
+  // may hand it over: a write finds no room whenever the reader is behind.
+  bool stdoutNeverBlocks = false;
 };
 
 Outcome runTool(const WideInvocation& invocation);

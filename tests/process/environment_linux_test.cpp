@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
-#include "process/environment.hpp"
+#include "process/environment_internal.hpp"
 #include "table.hpp"
 
 namespace {
@@ -27,7 +28,12 @@ class VariableNameOnLinux : public testing::TestWithParam<Row> {};
 
 TEST_P(VariableNameOnLinux, ComparesByteForByte) {
   const Row& row = GetParam();
-  EXPECT_EQ(process::sameVariableName(row.entryName, row.asked), row.same);
+  const std::string entry = std::string(row.entryName) + "=value";
+  const char* value = process::valueAfterName(entry.c_str(), row.asked);
+  EXPECT_EQ(value != nullptr, row.same);
+  if (value != nullptr) {
+    EXPECT_STREQ(value, "value");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, VariableNameOnLinux, testing::ValuesIn(kRows), table::RowName{});

@@ -31,6 +31,8 @@ const Row kRows[] = {
     {"empty name matches only an entry that begins with =", {"A=1", "=bare"}, "", "bare"},
     {"empty name in an ordinary environment", {"A=1", "B=2"}, "", ""},
     {"empty environment", {}, "GIT_TOKEN", ""},
+    {"name that holds an equals sign matches no entry", {"GIT=TOKEN=abc"}, "GIT=TOKEN", ""},
+    {"entry that ends inside the name", {"GIT", "GIT_TOKEN=abc"}, "GIT_TOKEN", "abc"},
 };
 
 class FindVariable : public testing::TestWithParam<Row> {};

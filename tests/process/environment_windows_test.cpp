@@ -1,3 +1,5 @@
+#include "process/environment_windows.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +61,7 @@ TEST_P(FindVariableOnWindows, FollowsWindowsRules) {
   block.push_back(L'\0');
   const std::vector<std::string> entries = process::readEnvironmentBlock(block.c_str());
   std::vector<const char*> environment;
+  environment.reserve(entries.size() + 1);
   for (const std::string& entry : entries) {
     environment.push_back(entry.c_str());
   }
@@ -85,6 +88,66 @@ TEST(ReadStart, ConvertsEveryArgument) {
   EXPECT_EQ(start.fault, "");
   ASSERT_EQ(start.args.size(), 3U);
   EXPECT_EQ(start.args[2], "T\xc3\xa9");
+}
+
+struct StartRow {
+  const char* name;
+  std::vector<std::wstring> argv;  // as wmain receives it; empty for argc 0
+  std::vector<std::string_view> args;
+  std::string_view fault;
+};
+
+// The program name is nobody's input: whatever it holds, the process reads on as if it had one.
+const StartRow kStartRows[] = {
+    {"no argument vector at all", {}, {""}, ""},
+    {"program name alone", {L"tokenstamp"}, {"tokenstamp"}, ""},
+    {"program name that is not text goes unshown",
+     {std::wstring(L"token") + kLone, L"--help"},
+     {"", "--help"},
+     ""},
+    {"argument that is not text after one that is",
+     {L"tokenstamp", L"-h", std::wstring(1, kLone)},
+     {"tokenstamp", "-h", ""},
+     "argument 2 is not valid UTF-16"},
+    {"pair of surrogates is one character",
+     {L"tokenstamp", L"\U0001F511"},
+     {"tokenstamp", "\xf0\x9f\x94\x91"},
+     ""},
+};
+
+class ReadStartRows : public testing::TestWithParam<StartRow> {};
+
+TEST_P(ReadStartRows, ReadsTheArgumentsAsText) {
+  const StartRow& row = GetParam();
+  std::vector<const wchar_t*> argv;
+  for (const std::wstring& arg : row.argv) {
+    argv.push_back(arg.c_str());
+  }
+  argv.push_back(nullptr);
+  const process::Start start = process::readStart(static_cast<int>(row.argv.size()), argv.data());
+  EXPECT_EQ(start.args, row.args);
+  EXPECT_EQ(start.fault, row.fault);
+  ASSERT_NE(start.environment, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadStartRows, testing::ValuesIn(kStartRows), table::RowName{});
+
+// ctest runs each case in a process of its own, so the calls that must not disturb one another
+// are made in one case: the second call returns its own arguments alone, and the short strings of
+// the first, which live inside the strings themselves, still read as they did.
+TEST(ReadStart, KeepsEachCallApartInOneProcess) {
+  const std::vector<const wchar_t*> first = {L"a", L"b", L"c"};
+  const process::Start one = process::readStart(static_cast<int>(first.size()), first.data());
+  std::vector<std::wstring> many(40, L"later");
+  std::vector<const wchar_t*> second;
+  second.reserve(many.size());
+  for (const std::wstring& arg : many) {
+    second.push_back(arg.c_str());
+  }
+  const process::Start two = process::readStart(static_cast<int>(second.size()), second.data());
+  EXPECT_EQ(one.args, (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_EQ(two.args.size(), many.size());
+  EXPECT_EQ(two.args.front(), "later");
 }
 
 }  // namespace

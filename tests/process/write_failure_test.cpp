@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "table.hpp"
 
@@ -43,6 +44,48 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteFailureWords, testing::ValuesIn(kRows), tabl
 TEST(WriteFailureWords, UnknownNumberHasNoNameButWords) {
   EXPECT_EQ(process::writeFailureName(4095), "");
   EXPECT_FALSE(process::describeWriteFailure(4095).empty());
+}
+
+// Every failure that a write, the wait for room or a mapped Windows error can answer keeps its
+// name, on every system: a name dropped from the table would still get the C library's words on
+// Linux, so only the name shows the loss.
+TEST(WriteFailureTable, NamesEveryFailureAWriteCanAnswer) {
+  const std::pair<int, std::string_view> names[] = {
+      {EPIPE, "EPIPE"},
+      {ENOSPC, "ENOSPC"},
+      {EIO, "EIO"},
+      {EBADF, "EBADF"},
+      {EAGAIN, "EAGAIN"},
+      {EINTR, "EINTR"},
+      {EINVAL, "EINVAL"},
+      {EFAULT, "EFAULT"},
+      {EFBIG, "EFBIG"},
+      {EPERM, "EPERM"},
+      {EACCES, "EACCES"},
+      {EROFS, "EROFS"},
+      {ENOMEM, "ENOMEM"},
+      {ENXIO, "ENXIO"},
+      {ENODEV, "ENODEV"},
+      {EOVERFLOW, "EOVERFLOW"},
+      {ENOLINK, "ENOLINK"},
+      {EDESTADDRREQ, "EDESTADDRREQ"},
+      {ECONNRESET, "ECONNRESET"},
+      {ECONNABORTED, "ECONNABORTED"},
+      {ECONNREFUSED, "ECONNREFUSED"},
+      {ENOTCONN, "ENOTCONN"},
+      {ENOTSOCK, "ENOTSOCK"},
+      {ENOBUFS, "ENOBUFS"},
+      {EMSGSIZE, "EMSGSIZE"},
+      {EOPNOTSUPP, "EOPNOTSUPP"},
+      {ETIMEDOUT, "ETIMEDOUT"},
+      {ENETDOWN, "ENETDOWN"},
+      {ENETUNREACH, "ENETUNREACH"},
+      {EHOSTUNREACH, "EHOSTUNREACH"},
+  };
+  for (const auto& [number, name] : names) {
+    EXPECT_EQ(process::writeFailureName(number), name) << number;
+    EXPECT_FALSE(process::describeWriteFailure(number).empty()) << name;
+  }
 }
 
 }  // namespace

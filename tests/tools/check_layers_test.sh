@@ -36,8 +36,24 @@ LIST
 |---|---|---|
 | top | `top.cpp` | low |
 | low | `low/` | nothing of the program's |
+
+| Header of module `m` | Included by | Today |
+|---|---|---|
+| `m.hpp` | the files of every layer that may include m's | each module's own |
+| `m_internal.hpp` | the files of m alone: what its systems' files provide to its shared file | none |
+| `m_linux.hpp` | the files of linux alone, in the layers that may include m's | none |
+| `m_windows.hpp` | the files of windows alone, in the layers that may include m's | none |
 <!-- layers:end -->
 DOC
+}
+
+# The fixture's table made again from its list, for a row that adds a header the table names
+# (the check reads the files git tracks).
+# shellcheck disable=SC2317 # called by the rows' changes, through eval
+retable() {
+  git init -q && git add -A || return
+  { sed '/<!-- layers:begin -->/q' doc.md && "$checker" --table . && echo '<!-- layers:end -->'; } \
+    >doc.new && mv doc.new doc.md
 }
 
 # row NAME EXPECTED CHANGE...: the fixture after the shell commands CHANGE, run in its directory,
@@ -84,13 +100,30 @@ row "a table that differs from the list" "doc.md: the layer table differs from t
   "sed -i 's/| top | \`top.cpp\` | low |/| top | \`top.cpp\` | low, more |/' doc.md"
 row "no table" "the layer table is in 0 documents" "rm doc.md"
 row "a system's file that includes its own system's" "" \
-  "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >low/d_linux.cpp"
+  "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >low/d_linux.cpp && retable"
 row "a shared file that includes a system's file" \
   "low/a.cpp: includes low/c_linux.hpp, a file of linux, from a shared file" \
   "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >>low/a.cpp"
 row "one system's file that includes another's" \
   "low/d_windows.cpp: includes low/c_linux.hpp, a file of linux, from a file of windows" \
   "printf '#pragma once\n' >low/c_linux.hpp && printf '#include \"low/c_linux.hpp\"\n' >low/d_windows.cpp"
+# A system's files belong to their module: its header for that system declaring what another
+# module's file of that system calls, while that module's shared header is included back, is a
+# circle.
+row "a system's files in a circle with another module" \
+  "modules that include each other in a circle: low/a, low/b" \
+  "printf '#pragma once\n' >low/a_windows.hpp && printf '#include \"low/b.hpp\"\n' >low/a_windows.cpp && printf '#include \"low/a_windows.hpp\"\n' >low/b_windows.cpp"
+row "a module's internal header included by its own files" "" \
+  "printf '#pragma once\n' >low/b_internal.hpp && printf '#include \"low/b_internal.hpp\"\n' >low/b.cpp && printf '#include \"low/b_internal.hpp\"\n' >low/b_linux.cpp && retable"
+row "an internal header that the table does not name" \
+  "doc.md: the layer table differs from tools/layers" \
+  "printf '#pragma once\n' >low/b_internal.hpp"
+row "a module's internal header included by another module" \
+  "low/a.cpp: includes low/b_internal.hpp, which is internal to low/b" \
+  "printf '#pragma once\n' >low/b_internal.hpp && printf '#include \"low/b_internal.hpp\"\n' >>low/a.cpp"
+row "a module's internal header included from another layer" \
+  "top.cpp: includes low/b_internal.hpp, which is internal to low/b" \
+  "printf '#pragma once\n' >low/b_internal.hpp && printf '#include \"low/b_internal.hpp\"\n' >>top.cpp"
 row "a file that asks which system it is built for" \
   "low/a.cpp: asks which system it is built for" \
   "printf '#if defined(_WIN32)\n#endif\n' >>low/a.cpp"

@@ -11,6 +11,9 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 wine=$(command -v wine || command -v wine-stable) || need_tool wine
+# Without randomised addresses, as the build's tests run it (the Windows toolchain file says why):
+# otherwise wine fails to start now and then.
+setarch=$(command -v setarch) || need_tool setarch
 scratch_dir
 
 url=https://example.com/r.git
@@ -56,7 +59,7 @@ run() {
   shift
   if [[ $binary == *.exe ]]; then
     # Without a UTF-8 locale wine would mangle non-ASCII arguments and values on the way in.
-    env -i "${environment[@]}" "${wine_environment[@]}" "$wine" "$binary" "$@" \
+    env -i "${environment[@]}" "${wine_environment[@]}" "$setarch" -R "$wine" "$binary" "$@" \
       >"$work/out" 2>"$work/err"
   else
     env -i "${environment[@]}" "$binary" "$@" >"$work/out" 2>"$work/err"
