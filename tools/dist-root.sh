@@ -2,10 +2,10 @@
 # Sourced by tools/rebuild and the dist check: a clean Debian root that holds what a release is
 # built with and nothing else, and tools/dist run in it from a source tarball.
 #
-#   root_missing SPEC...       prints, one a line, each PACKAGE=VERSION of SPEC that this
+#   root_missing WANTED...     prints, one a line, each PACKAGE=VERSION of WANTED that this
 #                              machine's package sources do not serve
-#   root_make TAR SPEC...      TAR (a name ending in .tar), a root of the Essential packages
-#                              and SPEC (PACKAGE or PACKAGE=VERSION) with what they depend on,
+#   root_make TAR WANTED...    TAR (a name ending in .tar), a root of the Essential packages
+#                              and WANTED (PACKAGE or PACKAGE=VERSION) with what they depend on,
 #                              made by mmdebstrap from this machine's package sources
 #   root_build TAR SOURCE FOLDER OUT UMASK [NAME=VALUE...] -- [DIST_ARG...]
 #                              unpacks the root TAR and the source tarball SOURCE into the root's
