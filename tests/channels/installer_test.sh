@@ -55,7 +55,7 @@ fresh_release() {
 bare=$work/bare
 mkdir "$bare"
 for tool in sh uname id mktemp rm gpgv sha256sum cut awk tar gzip mkdir find sort cp chmod mv \
-  base64 cat sleep; do
+  base64 cat sleep wc rmdir; do
   ln -s "$(command -v "$tool")" "$bare/$tool"
 done
 
@@ -174,7 +174,9 @@ fi
 # prefix absent. With `unsaid` set, no line of what it printed may match that extended regular
 # expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR.
 # With `system=windows`, it runs as under Git Bash, on the release with a zip (by default trusting
-# the other key), its PATH led by the fake uname.
+# the other key), its PATH led by the fake uname; `also` (an array) adds VARIABLE=VALUE words to
+# its environment.
+also=()
 row() {
   local name=$1 change=$2 message=$3 prefix=$work/$1 begun=$SECONDS from=$dist path=/usr/bin:/bin
   shift 3
@@ -187,7 +189,7 @@ row() {
   fi
   [[ -d $work/path-$name ]] && path=$work/path-$name
   [[ ${system:-} == windows ]] && path=$mingw:$path
-  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "$dash" \
+  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "${also[@]}" "$dash" \
     "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "$@" \
     >"$work/$name.log" 2>&1; then
     fail "$name: install.sh succeeded:"$'\n'"$(cat "$work/$name.log")"
@@ -214,6 +216,28 @@ for on in linux windows; do
 done
 row "another key" ":" "signature of SHA256SUMS does not hold" \
   --version "$version" --keyring "$work/other.gpg"
+# What gpgv's status lines say decides, whatever its exit status: each refusal names its reason.
+revoked_key "$work/revoked.gpg" || fail "the revoked key could not be made"
+expired_key "$work/expired.gpg" || fail "the expired key could not be made"
+signature_rows() {
+  row "a revoked key" "signer=revoked@tokenstamp.invalid signed_again $tarball install.sh" \
+    "does not hold for the keyring $work/revoked.gpg: signed by a revoked key: nothing installed" \
+    --version "$version" --keyring "$work/revoked.gpg"
+  row "a signature made after the key expired" \
+    "signer=expired@tokenstamp.invalid signed_again $tarball install.sh" \
+    "does not hold for the keyring $work/expired.gpg: made after the key expired: nothing installed" \
+    --version "$version" --keyring "$work/expired.gpg"
+  row "a key not in the keyring" ":" "signed by a key that is not in the keyring: nothing installed" \
+    --version "$version" --keyring "$work/other.gpg"
+  row "checksums changed after signing" "printf x >>$tarball; sha256sum -- $tarball >SHA256SUMS" \
+    "the signature does not match: nothing installed"
+  row "a signature that has expired" \
+    "signer=expired@tokenstamp.invalid signed_at=$((key_made + 3600)) sign_options='--default-sig-expire 1d' signed_again $tarball install.sh" \
+    "the signature has expired: nothing installed" --version "$version" --keyring "$work/expired.gpg"
+  row "a signature that is not one" "echo no signature >SHA256SUMS.asc" \
+    "no good signature: nothing installed"
+}
+signature_rows
 row "no keyring given to the unpublished copy" ":" "carries no keyring" --version "$version"
 row "no version given to the unpublished copy" ":" "give --version" --keyring "$keyring"
 row "a version that was not released" ":" "could not download" \
@@ -446,5 +470,32 @@ bin="$work/ended while the new program takes the name/bin"
 ((status)) || fail "ended while the new program takes the name: install.sh succeeded"
 [[ $(cat "$bin/tokenstamp.exe" 2>&1)$'\n' == "$running" && -z $(find "$bin" -name 'tokenstamp.exe.*') ]] ||
   fail "ended while the new program takes the name: bin/ holds"$'\n'"$(ls "$bin")"
+
+# A signature made while its key was valid still holds once the key has expired.
+# installs NAME CHANGE [ARGUMENT...]: as row, but the install must end well and its program stamp
+# the URL; its prefix, $work/NAME unless `into` is set, is left for the caller to look at.
+installs() {
+  local name=$1 change=$2 prefix=${into:-$work/$1} path=/usr/bin:/bin
+  shift 2
+  fresh_release
+  (cd "$work/www/release" && eval "$change")
+  (($#)) || set -- --version "$version" --keyring "$keyring"
+  [[ -d $work/path-$name ]] && path=$work/path-$name
+  if ! timeout 60 env -i HOME="$work" PATH="$path" "${also[@]}" "$dash" "$work/install.sh" \
+    --base-url "$served/release" --prefix "$prefix" "$@" >"$work/$name.log" 2>&1; then
+    fail "$name: install.sh failed:"$'\n'"$(cat "$work/$name.log")"
+    return 1
+  fi
+  local got
+  got=$(env -i T=s3cr3t/t0ken "$prefix/bin/tokenstamp" --clone-url "$url" --token-env T 2>&1)
+  [[ $got == "$want" ]] || fail "$name: the installed program printed '$got'"
+}
+installs "a signature made before the key expired" \
+  "signer=expired@tokenstamp.invalid signed_at=$((key_made + 3600)) signed_again $tarball install.sh" \
+  --version "$version" --keyring "$work/expired.gpg"
+installs "a checksum in binary form" \
+  "signed_again $tarball install.sh && sha256sum --binary -- $tarball install.sh >SHA256SUMS &&
+    rm SHA256SUMS.asc && gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign -o SHA256SUMS.asc SHA256SUMS" \
+  "${other[@]}"
 
 exit "$failed"

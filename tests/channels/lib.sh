@@ -9,12 +9,34 @@
 #                        listener's, for the caller to stop (before `serve`, in `stop_also`)
 #   other_key FILE       makes the key other@tokenstamp.invalid in GNUPGHOME and exports its
 #                        binary keyring to FILE
+#   revoked_key FILE     makes the key revoked@tokenstamp.invalid in GNUPGHOME and exports it to
+#                        FILE with its revocation, which GNUPGHOME does not import: it still signs
+#   expired_key FILE     makes the key expired@tokenstamp.invalid in GNUPGHOME, made 3 days ago
+#                        and expired 2 days ago as FILE, its exported keyring, says; in GNUPGHOME
+#                        it is then made never to expire, so that it still signs. Sets
+#                        `key_made` to when it was made, in seconds since the epoch
+#   tricks DIR           serves DIR over HTTP on 127.0.0.1 as serve does, with the paths below
+#                        answered otherwise, and sets `tricked` to its address; its log (one line
+#                        for each endless answer, the bytes it sent) is `tricks_log`:
+#                          /endless/NAME   NAME of DIR, but SHA256SUMS.asc an endless stream of
+#                                          bytes with no length given
+#                          /moved/NAME     a redirect to /NAME; /relative/NAME one to NAME beside
+#                                          it (../NAME), /twice/NAME one to /moved/NAME
+#                          /ftp/NAME       a redirect to ftp://127.0.0.1:9/NAME
+#                          /loop/NAME      a redirect to itself
 #   repack TARBALL CHANGE
 #                        in a copy of a release (the current folder), runs CHANGE (shell code) in
 #                        the top folder of TARBALL unpacked, packs it again and signs it anew, as
 #                        signed_again does
 #   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
-#                        other key: a release that a caller trusting that key takes as genuine
+#                        other key: a release that a caller trusting that key takes as genuine;
+#                        with `signer` set, with that key, and with `signed_at` set (seconds since
+#                        the epoch), as if at that time, and `sign_options` (gpg's options, one
+#                        a word) added
+#   hard_linked TARBALL MEMBER TARGET
+#                        in TARBALL (of the current folder), makes MEMBER (a name under its top
+#                        folder) a hard link to TARGET, as it is written, and signs it with
+#                        install.sh as signed_again does
 #   zipped TARBALL [CHANGE]
 #                        in a copy of a release (the current folder), makes the Windows zip,
 #                        tokenstamp-VERSION-windows-x86_64.zip, of TARBALL's files with
@@ -86,6 +108,118 @@ other_key() {
     ed25519 sign never 2>/dev/null && gpg --batch --export other@tokenstamp.invalid >"$1"
 }
 
+revoked_key() {
+  gpg --batch --quiet --passphrase '' --quick-generate-key 'revoked <revoked@tokenstamp.invalid>' \
+    ed25519 sign never 2>/dev/null || return
+  local fingerprint
+  fingerprint=$(gpg --batch --with-colons --list-keys revoked@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "fpr" { print $10; exit }')
+  local home
+  home=$(mktemp -d)
+  chmod 0700 "$home"
+  gpg --batch --export revoked@tokenstamp.invalid >"$home/key.gpg" &&
+    sed 's/^:-----/-----/' "$GNUPGHOME/openpgp-revocs.d/$fingerprint.rev" >"$home/revocation.asc" &&
+    gpg --homedir "$home" --batch --quiet --import "$home/key.gpg" "$home/revocation.asc" 2>/dev/null &&
+    gpg --homedir "$home" --batch --export revoked@tokenstamp.invalid >"$1"
+  local status=$?
+  gpgconf --homedir "$home" --kill all >/dev/null 2>&1
+  rm -rf "$home"
+  return "$status"
+}
+
+expired_key() {
+  key_made=$(($(date +%s) - 3 * 86400))
+  gpg --batch --quiet --faked-system-time "$key_made" --passphrase '' \
+    --quick-generate-key 'expired <expired@tokenstamp.invalid>' ed25519 sign 1d 2>/dev/null &&
+    gpg --batch --export expired@tokenstamp.invalid >"$1" || return
+  local fingerprint
+  fingerprint=$(gpg --batch --with-colons --list-keys expired@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((key_made + 7200))" --quick-set-expire \
+    "$fingerprint" never 2>/dev/null
+}
+
+tricks() {
+  local log
+  log=$(mktemp)
+  tricks_log=$(mktemp)
+  python3 - "$1" "$tricks_log" >"$log" 2>&1 <<'EOF' &
+import http.server, os, sys
+root, log = sys.argv[1], sys.argv[2]
+class Tricks(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=root, **kwargs)
+    def log_message(self, *args):
+        pass
+    def moved(self, where):
+        self.send_response(302)
+        self.send_header("Location", where)
+        self.end_headers()
+    def do_GET(self):
+        route, _, name = self.path.lstrip("/").partition("/")
+        if route == "endless" and name == "SHA256SUMS.asc":
+            self.protocol_version = "HTTP/1.0"
+            self.send_response(200)
+            self.end_headers()
+            sent, block = 0, b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(block)
+                    sent += len(block)
+            except OSError:
+                with open(log, "a") as out:
+                    print(f"endless {sent}", file=out)
+        elif route == "endless":
+            self.path = "/" + name
+            super().do_GET()
+        elif route == "moved":
+            self.moved("/" + name)
+        elif route == "relative":
+            self.moved("../" + name)
+        elif route == "twice":
+            self.moved("/moved/" + name)
+        elif route == "ftp":
+            self.moved("ftp://127.0.0.1:9/" + name)
+        elif route == "loop":
+            self.moved(self.path)
+        else:
+            super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Tricks)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+EOF
+  tricks_pid=$!
+  local port='' tries
+  for ((tries = 0; tries < 100; tries++)); do
+    port=$(head -n 1 "$log")
+    [[ $port =~ ^[0-9]+$ ]] && break
+    sleep 0.05
+  done
+  [[ $port =~ ^[0-9]+$ ]] || {
+    echo "FAIL: the server of redirects and endless files did not start:"
+    cat "$log"
+    kill "$tricks_pid" 2>/dev/null
+    exit 1
+  }
+  rm -f "$log"
+  # shellcheck disable=SC2034 # read by the sourcing test
+  tricked=http://127.0.0.1:$port
+}
+
+hard_linked() {
+  python3 - "$1" "${1%.tar.gz}/$2" "$3" <<'EOF' && signed_again "$1" install.sh
+import io, sys, tarfile
+path, member, target = sys.argv[1:]
+with tarfile.open(path) as tarball:
+    entries = [(info, tarball.extractfile(info).read() if info.isfile() else None) for info in tarball]
+with tarfile.open(path, "w:gz", format=tarfile.GNU_FORMAT) as tarball:
+    for info, data in entries:
+        if info.name == member:
+            info.type, info.linkname, info.size, data = tarfile.LNKTYPE, target, 0, None
+        tarball.addfile(info, None if data is None else io.BytesIO(data))
+EOF
+}
+
 repack() {
   local top=${1%.tar.gz}
   rm -rf unpacked && mkdir unpacked && tar -xzf "$1" -C unpacked &&
@@ -93,10 +227,12 @@ repack() {
     signed_again "$1" install.sh
 }
 
+# shellcheck disable=SC2086 # sign_options is words of gpg's options
 signed_again() {
   sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
-    gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
-      -o SHA256SUMS.asc SHA256SUMS
+    gpg --batch --quiet ${signed_at:+--faked-system-time "$signed_at"} ${sign_options:-} \
+      --local-user "${signer:-other@tokenstamp.invalid}" --armor --detach-sign \
+      -o SHA256SUMS.asc SHA256SUMS 2>/dev/null
 }
 
 zipped() {
