@@ -19,7 +19,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout pgrep zip unzip
+need_tool dash gpg gpgv curl wget busybox python3 unshare setpriv sha256sum timeout pgrep zip unzip
 dash=$(command -v dash)
 need_root "installing under /usr/local in a mount namespace of its own, and as another user"
 scratch_dir
@@ -43,6 +43,9 @@ keyring=$dist/tokenstamp-archive-keyring.gpg
 # The served release; each row makes its own copy of it. Beside it, a server that never answers.
 unanswering
 stop_also+="; kill $silent_pid"
+# Beside them, a server of redirects and of an endless signature, for the copy of the release.
+tricks "$work/www/release"
+stop_also+="; kill $tricks_pid; rm -f '$tricks_log'"
 mkdir "$work/www"
 serve "$work/www"
 # fresh_release [FROM]: the served release becomes a copy of FROM (by default the one tested).
@@ -497,5 +500,110 @@ installs "a checksum in binary form" \
   "signed_again $tarball install.sh && sha256sum --binary -- $tarball install.sh >SHA256SUMS &&
     rm SHA256SUMS.asc && gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign -o SHA256SUMS.asc SHA256SUMS" \
   "${other[@]}"
+
+# The downloads: what the base URL may hold, the downloaders' configuration files, and the bounds
+# of each file's size and redirects, with either downloader.
+port=${served##*:}
+for bracket in '[' '{'; do
+  unsaid=s3cr3t row "a password and $bracket in the base URL" ":" \
+    "could not download http://***@127.0.0.1:$port/x$bracket/$tarball" \
+    --version "$version" --keyring "$keyring" --base-url "http://tokenstamp:s3cr3t@127.0.0.1:$port/x$bracket"
+done
+for control in "line feed:"$'\n'"::error::forged:\\n::error::forged" $'tab:\t:\\011' $'escape:\e[2K:\\033[2K' \
+  $'delete:\177:\\177'; do
+  IFS=: read -r what byte shown <<<"$control"
+  [[ $what == "line feed" ]] && byte=$'\n::error::forged' shown='\n::error::forged'
+  unsaid='s3cr3t|^::' within=10 row "a $what in the base URL" ":" \
+    "the base URL holds a control character: ${silent/#http:\/\//http://***@}/x$shown" \
+    --version "$version" --keyring "$keyring" --base-url "${silent/#http:\/\//http://tokenstamp:s3cr3t@}/x$byte" \
+    --timeout 5
+done
+row "a base URL with no host" ":" "the base URL names no host: http:///release" \
+  --version "$version" --keyring "$keyring" --base-url "http:///release"
+unsaid=s3cr3t row "a base URL with only a password for its host" ":" \
+  "the base URL names no host: https://***@/release" \
+  --version "$version" --keyring "$keyring" --base-url "https://tokenstamp:s3cr3t@/release"
+row "a timeout of 0" ":" "not a number of seconds from 1 to 999999: 0" \
+  --version "$version" --keyring "$keyring" --timeout 0
+row "a timeout of seven digits" ":" "not a number of seconds from 1 to 999999: 1000000" \
+  --version "$version" --keyring "$keyring" --timeout 1000000
+
+# with_tools NAME [TOOL=FILE...]: the PATH of the rows named NAME is the bare one with each TOOL
+# the FILE given.
+with_tools() {
+  mkdir -p "$work/path-$1"
+  cp -a "$bare"/. "$work/path-$1"
+  local tool
+  for tool in "${@:2}"; do
+    ln -sf "${tool#*=}" "$work/path-$1/${tool%%=*}"
+  done
+}
+
+# What a committed configuration file would make the downloader do: write a trace, or a log, of
+# the download where the file says.
+mkdir -p "$work/config/home" "$work/config/curl" "$work/config/xdg"
+for folder in home curl xdg; do
+  printf 'trace-ascii = "%s"\n' "$work/planted-curlrc-$folder" >"$work/config/$folder/.curlrc"
+done
+printf 'logfile = %s\n' "$work/planted-wgetrc-home" >"$work/config/home/.wgetrc"
+printf 'logfile = %s\n' "$work/planted-wgetrc-variable" >"$work/config/wgetrc"
+configured() {
+  local name=$1 planted=$2
+  shift 2
+  also=("$@")
+  installs "$name" ":"
+  also=()
+  [[ ! -e $planted ]] || fail "$name: the downloader read its configuration file"
+}
+configured "a .curlrc in HOME" "$work/planted-curlrc-home" HOME="$work/config/home"
+configured "a .curlrc in CURL_HOME" "$work/planted-curlrc-curl" CURL_HOME="$work/config/curl"
+configured "a .curlrc in XDG_CONFIG_HOME" "$work/planted-curlrc-xdg" XDG_CONFIG_HOME="$work/config/xdg"
+with_tools "wget, a .wgetrc in HOME" wget="$(command -v wget)"
+configured "wget, a .wgetrc in HOME" "$work/planted-wgetrc-home" HOME="$work/config/home"
+with_tools "wget, a file named by WGETRC" wget="$(command -v wget)"
+configured "wget, a file named by WGETRC" "$work/planted-wgetrc-variable" WGETRC="$work/config/wgetrc"
+
+for downloader in curl wget; do
+  with_tools "$downloader, an endless signature" "$downloader=$(command -v "$downloader")"
+  within=20 row "$downloader, an endless signature" ":" \
+    "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
+    --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
+  for redirect in moved relative twice; do
+    with_tools "$downloader, a release behind a redirect ($redirect)" "$downloader=$(command -v "$downloader")"
+    installs "$downloader, a release behind a redirect ($redirect)" ":" \
+      --version "$version" --keyring "$keyring" --base-url "$tricked/$redirect"
+  done
+done
+with_tools "wget, a redirect to ftp" wget="$(command -v wget)"
+row "wget, a redirect to ftp" ":" \
+  "$tricked/ftp/$tarball is redirected to ftp://127.0.0.1:9/$tarball, which is not https:// or http://: nothing installed" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/ftp"
+with_tools "wget, endless redirects" wget="$(command -v wget)"
+row "wget, endless redirects" ":" "$tricked/loop/$tarball is redirected more than 5 times: nothing installed" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/loop"
+# Only the watchdog ends a download that wget retries for longer than the timeout.
+with_tools "wget, a server that never answers" wget="$(command -v wget)"
+within=15 row "wget, a server that never answers" ":" "could not download $silent/$tarball within 5 s" \
+  --version "$version" --keyring "$keyring" --base-url "$silent" --timeout 5
+
+# busybox's wget follows a redirect to any scheme, whatever it is given: it is refused by name,
+# before it downloads anything, whether or not it takes -T (Debian's does not, and crashes on it).
+cat >"$work/busybox-wget" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/busybox-wget.calls"
+case \$1 in
+  --help) printf 'BusyBox v1.36.1 (2024-06-10 07:11:47 UTC) multi-call binary.\n\nUsage: wget [-cqS] [--spider] [-O FILE] [-o LOGFILE] [--header STR]\n\t[--post-data STR | --post-file FILE] [-Y on/off]\n\t[--no-check-certificate] [-P DIR] [-U AGENT] [-T SEC] URL...\n' >&2; exit 1 ;;
+esac
+exec busybox wget "\$@"
+EOF
+chmod +x "$work/busybox-wget"
+with_tools "busybox wget" wget="$(command -v busybox)"
+row "busybox wget" ":" "the wget here is busybox's, which follows every redirect" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/ftp"
+with_tools "busybox wget that takes -T" wget="$work/busybox-wget"
+row "busybox wget that takes -T" ":" "the wget here is busybox's, which follows every redirect" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/ftp"
+[[ $(cat "$work/busybox-wget.calls" 2>&1) == --help ]] ||
+  fail "busybox wget that takes -T: install.sh ran it as"$'\n'"$(cat "$work/busybox-wget.calls" 2>&1)"
 
 exit "$failed"

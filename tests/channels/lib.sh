@@ -157,7 +157,7 @@ class Tricks(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
     def do_GET(self):
         route, _, name = self.path.lstrip("/").partition("/")
-        if route == "endless" and name == "SHA256SUMS.asc":
+        if route == "endless" and name.endswith("SHA256SUMS.asc"):
             self.protocol_version = "HTTP/1.0"
             self.send_response(200)
             self.end_headers()
