@@ -695,14 +695,15 @@ put_in_place() {
   done <"$scratch/order"
 }
 
+# printf, not echo: dash's echo would turn an escaped line feed back into one.
 report() {
-  echo "installed tokenstamp $version ($built) under $(shown "$prefix"):"
+  printf 'installed tokenstamp %s (%s) under %s:\n' "$version" "$built" "$(shown "$prefix")"
   while IFS= read -r file; do
-    echo "  $(shown "$prefix/$file")"
+    printf '  %s\n' "$(shown "$prefix/$file")"
   done <"$scratch/list"
   case :${PATH:-}: in
     *:"$prefix/bin":*) ;;
-    *) echo "$(shown "$prefix/bin") is not on PATH: add it to run tokenstamp by name" ;;
+    *) printf '%s is not on PATH: add it to run tokenstamp by name\n' "$(shown "$prefix/bin")" ;;
   esac
 }
 

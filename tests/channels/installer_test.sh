@@ -606,4 +606,178 @@ row "busybox wget that takes -T" ":" "the wget here is busybox's, which follows 
 [[ $(cat "$work/busybox-wget.calls" 2>&1) == --help ]] ||
   fail "busybox wget that takes -T: install.sh ran it as"$'\n'"$(cat "$work/busybox-wget.calls" 2>&1)"
 
+# What the tarball holds that busybox tar would unpack as something else: a hard link, to a file
+# outside the tree or beside it, is refused from the listing whichever tar there is.
+with_tools "busybox tar" curl="$(command -v curl)" tar="$(command -v busybox)"
+installs "busybox tar" ":"
+for tar in "GNU tar" "busybox tar"; do
+  for target in /etc/hostname ../../private; do
+    name="$tar, a hard link to a name outside the tree"
+    [[ $target == /* ]] && name="$tar, a hard link to an absolute name"
+    [[ $tar == "busybox tar" ]] && with_tools "$name" curl="$(command -v curl)" tar="$(command -v busybox)"
+    row "$name" "hard_linked $tarball bin/tokenstamp $target" \
+      "$tarball holds a hard link: bin/tokenstamp: nothing installed" "${other[@]}"
+  done
+done
+# The checks of the tree that only a signed archive reaches.
+row "a program that is not executable" "repack $tarball 'chmod 0644 bin/tokenstamp'" \
+  "holds no executable bin/tokenstamp" "${other[@]}"
+system=windows row "a zip that names a file twice" \
+  "zipped $tarball && python3 -W ignore -c 'import sys, zipfile; entry = zipfile.ZipInfo(sys.argv[2]); entry.external_attr = 0o100755 << 16; zipfile.ZipFile(sys.argv[1], \"a\").writestr(entry, \"echo other\")' $zip ${zip%.zip}/bin/tokenstamp.exe && signed_again $tarball $zip install.sh" \
+  "$zip holds bin/tokenstamp.exe twice: nothing installed"
+
+# The prefix as the rows below compare it: each entry's kind, mode and name, and each file's
+# checksum.
+snapshot() {
+  [[ -e $1 ]] || {
+    echo absent
+    return
+  }
+  (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort)
+}
+# A mv and a cp; the one that $TOOL names counts its calls in $COUNT (and writes its arguments to
+# $COUNT.calls) and, at call $AT, does $ACTION: once it has done its work, sends that signal to the
+# installer, its parent, or fails as on a full disk.
+faked=$work/faked
+mkdir "$faked"
+for tool in mv cp; do
+  cat >"$faked/$tool" <<EOF
+#!/bin/sh
+[ "\${TOOL:-}" = $tool ] || exec $(command -v "$tool") "\$@"
+calls=\$((\$(cat "\$COUNT" 2>/dev/null || echo 0) + 1))
+echo "\$calls" >"\$COUNT"
+printf '%s\\n' "\$*" >>"\$COUNT.calls"
+[ "\$calls" = "\${AT:-0}" ] || exec $(command -v "$tool") "\$@"
+[ "\$ACTION" != fail ] || { echo "$tool: no space left on device" >&2 && exit 1; }
+$(command -v "$tool") "\$@"
+status=\$?
+kill -"\$ACTION" "\$PPID"
+exit "\$status"
+EOF
+  chmod +x "$faked/$tool"
+done
+# trusted SYSTEM: `trust` is the arguments that name the release's version and key on SYSTEM.
+trusted() {
+  trust=(--version "$version" --keyring "$keyring")
+  [[ $1 == windows ]] && trust=("${other[@]}")
+}
+# earlier SYSTEM FOLDER: FOLDER holds an install of the release on SYSTEM (linux or windows) whose
+# every file differs from the release's.
+earlier() {
+  local path=/usr/bin:/bin from=$dist
+  [[ $1 == windows ]] && path=$mingw:$work/msys:$path from=$work/windows
+  fresh_release "$from"
+  rm -rf "$2"
+  trusted "$1"
+  env -i HOME="$work" PATH="$path" "$dash" "$work/install.sh" --base-url "$served/release" \
+    --prefix "$2" "${trust[@]}" >/dev/null 2>&1 || return
+  find "$2" -type f -exec sh -c 'for file; do echo earlier >>"$file"; done' sh {} +
+}
+# interrupted NAME SYSTEM TOOL ACTION AT FROM: on SYSTEM, with the prefix a copy of FROM (or absent
+# when FROM is "none"), the installer runs with the faked TOOL whose call AT does ACTION; it must
+# fail, end on a line of its own, and leave the prefix as it found it.
+interrupted() {
+  local name=$1 system=$2 path=$faked:/usr/bin:/bin from=$dist prefix=$work/prefix-$1
+  [[ $system == windows ]] && path=$mingw:$faked:$work/msys:/usr/bin:/bin from=$work/windows
+  rm -rf "$prefix" "$work/count" "$work/count.calls"
+  [[ $6 == none ]] || cp -a "$6" "$prefix"
+  local before
+  before=$(snapshot "$prefix")
+  fresh_release "$from"
+  trusted "$system"
+  if env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL="$3" AT="$5" ACTION="$4" "$dash" \
+    "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" \
+    >"$work/$name.log" 2>&1; then
+    fail "$name: install.sh succeeded:"$'\n'"$(cat "$work/$name.log")"
+  elif ! tail -n 1 "$work/$name.log" | grep -q '^install\.sh: .*nothing installed'; then
+    fail "$name: install.sh did not end on its own line:"$'\n'"$(cat "$work/$name.log")"
+  fi
+  [[ $(snapshot "$prefix") == "$before" ]] ||
+    fail "$name: the prefix was changed:"$'\n'"$(diff <(echo "$before") <(snapshot "$prefix"))"
+}
+# counted SYSTEM FROM TOOL: how many calls of TOOL an install that ends well makes, with the prefix
+# a copy of FROM; their arguments are left in $work/count.calls.
+counted() {
+  local path=$faked:/usr/bin:/bin from=$dist prefix=$work/prefix-counted
+  [[ $1 == windows ]] && path=$mingw:$faked:$work/msys:/usr/bin:/bin from=$work/windows
+  rm -rf "$prefix" "$work/count" "$work/count.calls"
+  [[ $2 == none ]] || cp -a "$2" "$prefix"
+  fresh_release "$from"
+  trusted "$1"
+  env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL="$3" "$dash" "$work/install.sh" \
+    --base-url "$served/release" --prefix "$prefix" "${trust[@]}" >/dev/null 2>&1 || return
+  cat "$work/count"
+}
+for system in linux windows; do
+  earlier "$system" "$work/earlier-$system" || fail "$system: the earlier install failed"
+done
+# Every rename the install makes is one where a signal may end it: over an earlier install, each
+# file is renamed aside and then the new one in; into a new prefix, only the new ones.
+for case in "linux earlier-linux" "linux none" "windows earlier-windows"; do
+  read -r system from <<<"$case"
+  [[ $from == none ]] || from=$work/$from
+  renames=$(counted "$system" "$from" mv) || fail "$system: the counted install failed"
+  for ((at = 1; at <= ${renames:-0}; at++)); do
+    interrupted "$system, SIGTERM at rename $at of $renames over ${from##*/}" "$system" mv TERM "$at" "$from"
+  done
+done
+# The last two renames over an earlier install are the program's: the name is missing between them.
+order=$(counted linux "$work/earlier-linux" mv)
+[[ $(tail -n 2 "$work/count.calls" | sed -E 's/\.(old|new)\.[0-9]+/.\1/g; s|[^ ]*/prefix-counted/||g') == \
+  $'-f bin/tokenstamp bin/tokenstamp.old\n-f bin/tokenstamp.new bin/tokenstamp' ]] ||
+  fail "the program is not renamed in last ($order renames):"$'\n'"$(cat "$work/count.calls")"
+# A disk that fills while the files are written beside their targets, and a signal then.
+mkdir "$work/empty"
+for at in 1 4; do
+  interrupted "linux, a full disk at copy $at" linux cp fail "$at" "$work/empty"
+done
+interrupted "linux, SIGTERM at copy 3" linux cp TERM 3 "$work/earlier-linux"
+
+# SIGKILL between the program's two renames, which nothing can catch: a second run mends it.
+for system in linux windows; do
+  prefix=$work/killed-$system
+  rm -rf "$prefix"
+  cp -a "$work/earlier-$system" "$prefix"
+  path=$faked:/usr/bin:/bin from=$dist program=bin/tokenstamp
+  [[ $system == windows ]] && path=$mingw:$faked:$work/msys:/usr/bin:/bin from=$work/windows program=bin/tokenstamp.exe
+  renames=$(counted "$system" "$work/earlier-$system" mv)
+  rm -f "$work/count"
+  fresh_release "$from"
+  trusted "$system"
+  env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL=mv AT="$((renames - 1))" ACTION=KILL "$dash" \
+    "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" >/dev/null 2>&1
+  [[ ! -e $prefix/$program ]] ||
+    fail "$system, SIGKILL between the program's renames: the program is still there"
+  if ! env -i HOME="$work" PATH="${path#"$faked":}" "$dash" "$work/install.sh" \
+    --base-url "$served/release" --prefix "$prefix" "${trust[@]}" >"$work/killed.log" 2>&1; then
+    fail "$system, SIGKILL between the program's renames: the second run failed:"$'\n'"$(cat "$work/killed.log")"
+  fi
+  leftover=$(find "$prefix" -name '*.old.*' -o -name '*.new.*')
+  got=$(env -i T=s3cr3t/t0ken "$prefix/$program" --clone-url "$url" --token-env T 2>&1)
+  [[ -z $leftover && $got == "$want" ]] ||
+    fail "$system, SIGKILL between the program's renames: after a second run, the prefix holds"$'\n'"$(cd "$prefix" && find . | sort)"
+done
+
+# Where a file is to go, a folder is refused, and the prefix left as it was.
+mkdir -p "$work/folder in the way/share/man/man1/tokenstamp.1"
+before=$(snapshot "$work/folder in the way")
+fresh_release
+if env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" --base-url "$served/release" \
+  --prefix "$work/folder in the way" --version "$version" --keyring "$keyring" >"$work/folder.log" 2>&1; then
+  fail "a folder where a file is to go: install.sh succeeded"
+elif [[ $(tail -n 1 "$work/folder.log") != "install.sh: cannot write $work/folder in the way/share/man/man1/tokenstamp.1, a folder: nothing installed" ]]; then
+  fail "a folder where a file is to go: install.sh said"$'\n'"$(cat "$work/folder.log")"
+fi
+[[ $(snapshot "$work/folder in the way") == "$before" ]] || fail "a folder where a file is to go: the prefix was changed"
+
+# What the installer prints of the command line: the prefix it installed under, and an argument it
+# does not know, escaped and masked as every value it prints.
+into=$work/$'lf\n::error::forged' installs "a prefix with a line feed" ":"
+grep -q '^::' "$work/a prefix with a line feed.log" &&
+  fail "a prefix with a line feed: install.sh printed"$'\n'"$(cat "$work/a prefix with a line feed.log")"
+grep -qxF "installed tokenstamp $version ($machine) under $work/lf\n::error::forged:" "$work/a prefix with a line feed.log" ||
+  fail "a prefix with a line feed: install.sh did not name it escaped:"$'\n'"$(cat "$work/a prefix with a line feed.log")"
+unsaid=s3cr3t row "--base-url=URL" ":" "unknown argument: --base-url=http://***@127.0.0.1:$port/release" \
+  --version "$version" --keyring "$keyring" "--base-url=http://tokenstamp:s3cr3t@127.0.0.1:$port/release"
+
 exit "$failed"
