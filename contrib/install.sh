@@ -404,7 +404,12 @@ download() {
   watch "$2" "$3" >/dev/null 2>&1 &
   watchdog=$!
   while :; do
-    fetch "$url" "$2" "$3" &
+    (
+      # The kernel stops the file one block past its limit where the system has the bound
+      # (Git Bash may not): the watchdog alone would let a fast server write much more first.
+      ulimit -f "$(($3 / 512 + 1))" 2>/dev/null || :
+      fetch "$url" "$2" "$3"
+    ) &
     fetcher=$!
     echo "$fetcher" >"$scratch/fetcher"
     [ ! -e "$scratch/timed-out" ] || kill "$fetcher" 2>/dev/null || :
@@ -436,9 +441,11 @@ download() {
   kill "$watchdog" 2>/dev/null || :
   wait "$watchdog" || :
   watchdog=
-  # Whichever ends it first, the watchdog or curl's own bounds (--max-time: status 28,
+  # Whichever ends it first, the watchdog, the kernel or curl's own bounds (--max-time: status 28,
   # --max-filesize: 63), it is the time or the size.
-  if [ -e "$scratch/too-large" ] || { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
+  size=$(wc -c <"$2" 2>/dev/null) || size=0
+  if [ -e "$scratch/too-large" ] || [ "$size" -gt "$3" ] ||
+    { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
     die "could not download $(shown_url "$1"): it is larger than $3 bytes: nothing installed"
   fi
   if [ -e "$scratch/timed-out" ] || { [ "$ended" -eq 28 ] && [ "$downloader" = curl ]; }; then

@@ -175,7 +175,8 @@ fi
 # is made, then the source tree's copy runs with ARGUMENT... (by default the right version and
 # key, with the prefix $work/NAME); it must fail, say MESSAGE on a line of its own and leave the
 # prefix absent. With `unsaid` set, no line of what it printed may match that extended regular
-# expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR.
+# expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR;
+# `shell` runs it in place of dash.
 # With `system=windows`, it runs as under Git Bash, on the release with a zip (by default trusting
 # the other key), its PATH led by the fake uname; `also` (an array) adds VARIABLE=VALUE words to
 # its environment.
@@ -192,7 +193,7 @@ row() {
   fi
   [[ -d $work/path-$name ]] && path=$work/path-$name
   [[ ${system:-} == windows ]] && path=$mingw:$path
-  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "${also[@]}" "$dash" \
+  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "${also[@]}" "${shell:-$dash}" \
     "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "$@" \
     >"$work/$name.log" 2>&1; then
     fail "$name: install.sh succeeded:"$'\n'"$(cat "$work/$name.log")"
@@ -568,6 +569,14 @@ for downloader in curl wget; do
   within=20 row "$downloader, an endless signature" ":" \
     "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
     --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
+  # Where the shell cannot bound the size of a file (Git Bash may not), the watchdog does.
+  printf 'ulimit() { return 1; }\n' >"$work/no-ulimit"
+  with_tools "$downloader, an endless signature, no ulimit" "$downloader=$(command -v "$downloader")"
+  also=(BASH_ENV="$work/no-ulimit")
+  shell=$(command -v bash) within=20 row "$downloader, an endless signature, no ulimit" ":" \
+    "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
+    --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
+  also=()
   for redirect in moved relative twice; do
     with_tools "$downloader, a release behind a redirect ($redirect)" "$downloader=$(command -v "$downloader")"
     installs "$downloader, a release behind a redirect ($redirect)" ":" \
