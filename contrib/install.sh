@@ -231,7 +231,7 @@ pick_tools() {
   # --no-config for wget): a file committed where HOME points could send them anywhere, with
   # anything.
   if command -v curl >/dev/null 2>&1; then
-    downloader=curl
+    downloader=curl backstop=1
     fetch() {
       exec curl -q --globoff --fail --silent --show-error --location --max-redirs "$redirects" \
         --proto '=https,http' --proto-redir '=https,http' --connect-timeout "$connect" \
@@ -249,7 +249,7 @@ pick_tools() {
         ;;
       *) die "the wget here is neither GNU wget nor busybox's, and its options are unknown: install curl or GNU wget" ;;
     esac
-    downloader=wget
+    downloader=wget backstop=0
     # GNU wget follows a redirect to any scheme it knows: it takes none, and download follows
     # each in the script.
     fetch() {
@@ -365,11 +365,11 @@ take_keyring() {
 }
 
 # watch FILE LIMIT: the watchdog of one file's download, its fetcher's id in $scratch/fetcher.
-# curl ends a download by its own --max-time first; the watchdog's second later is for wget, and
-# for a curl whose own bounds do not hold.
+# curl ends a download by its own --max-time; the watchdog ends wget's, and a second later, a
+# curl's whose own bounds do not hold.
 watch() {
   trap 'kill "$sleeper" "$measurer" 2>/dev/null; exit 0' TERM
-  exec sleep "$((timeout + 1))" &
+  exec sleep "$((timeout + backstop))" &
   sleeper=$!
   (
     trap 'exit 0' TERM
