@@ -99,6 +99,11 @@ cp -a "$dist" "$work/www/windows-impostor"
 (cd "$work/www/windows" && zipped "$tarball" &&
   cd ../windows-impostor && zipped "$tarball" 'printf "#!/bin/sh\necho ok\n" >bin/tokenstamp.exe') ||
   fail "the release could not be given a zip"
+# The release signed by a key that the keyring given to the step revokes.
+if ! { revoked_key "$work/revoked.gpg" && cp -a "$dist" "$work/www/revoked" &&
+  (cd "$work/www/revoked" && signer=revoked@tokenstamp.invalid signed_again "$tarball" install.sh); }; then
+  fail "the release could not be signed by the revoked key"
+fi
 mingw=$work/mingw
 mkdir "$mingw"
 fake_windows "$mingw"
@@ -198,6 +203,17 @@ grep -q s3cr3t "$work/a password in the base URL/log" &&
   fail "a password in the base URL: the step printed it:"$'\n'"$(cat "$work/a password in the base URL/log")"
 within=15 refused "a server that never answers" "could not download $silent/$tarball within 5 s" \
   "$keyring" TOKENSTAMP_BASE_URL="$silent" TOKENSTAMP_TIMEOUT=5
+# The installer judges the signature and the base URL for the step.
+refused "a revoked key" "does not hold for the keyring $work/revoked.gpg: signed by a revoked key: nothing installed" \
+  "$work/revoked.gpg" TOKENSTAMP_BASE_URL="$served/revoked"
+for bracket in '[' '{'; do
+  refused "a password and $bracket in the base URL" "could not download http://***@127.0.0.1" "$keyring" \
+    TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/x$bracket"
+  grep -q s3cr3t "$work/a password and $bracket in the base URL/log" &&
+    fail "a password and $bracket in the base URL: the step printed it:"$'\n'"$(cat "$work/a password and $bracket in the base URL/log")"
+done
+refused "a line feed in the base URL" "the base URL holds a control character: ${served/#http:\/\//http://***@}/x\n::set-output" \
+  "$keyring" TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/x"$'\n::set-output name=prefix::/tmp'
 refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "$work/other.gpg" \
   TOKENSTAMP_BASE_URL="$served/impostor"
 runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \
