@@ -374,7 +374,8 @@ watch() {
   (
     trap 'exit 0' TERM
     while sleep "$tick"; do
-      size=$(wc -c <"$1" 2>/dev/null) || size=0
+      size=0
+      [ ! -f "$1" ] || size=$(wc -c <"$1") || size=0
       if [ "$size" -gt "$2" ]; then
         : >"$scratch/too-large"
         kill "$(cat "$scratch/fetcher")"
@@ -443,7 +444,8 @@ download() {
   watchdog=
   # Whichever ends it first, the watchdog, the kernel or curl's own bounds (--max-time: status 28,
   # --max-filesize: 63), it is the time or the size.
-  size=$(wc -c <"$2" 2>/dev/null) || size=0
+  size=0
+  [ ! -f "$2" ] || size=$(wc -c <"$2") || size=0
   if [ -e "$scratch/too-large" ] || [ "$size" -gt "$3" ] ||
     { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
     die "could not download $(shown_url "$1"): it is larger than $3 bytes: nothing installed"

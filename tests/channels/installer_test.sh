@@ -569,13 +569,15 @@ for downloader in curl wget; do
   within=20 row "$downloader, an endless signature" ":" \
     "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
     --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
-  # Where the shell cannot bound the size of a file (Git Bash may not), the watchdog does.
+  # Where the shell cannot bound the size of a file (Git Bash may not), the watchdog does, long
+  # before the timeout (bash runs the installer there, with a ulimit that does nothing). The
+  # signature comes slowly, so that nothing else would end its download first.
   printf 'ulimit() { return 1; }\n' >"$work/no-ulimit"
   with_tools "$downloader, an endless signature, no ulimit" "$downloader=$(command -v "$downloader")"
   also=(BASH_ENV="$work/no-ulimit")
-  shell=$(command -v bash) within=20 row "$downloader, an endless signature, no ulimit" ":" \
-    "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
-    --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
+  shell=$(command -v bash) within=5 row "$downloader, an endless signature, no ulimit" ":" \
+    "could not download $tricked/trickle/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
+    --version "$version" --keyring "$keyring" --base-url "$tricked/trickle" --timeout 10
   also=()
   for redirect in moved relative twice; do
     with_tools "$downloader, a release behind a redirect ($redirect)" "$downloader=$(command -v "$downloader")"

@@ -19,7 +19,8 @@
 #                        answered otherwise, and sets `tricked` to its address; its log (one line
 #                        for each endless answer, the bytes it sent) is `tricks_log`:
 #                          /endless/NAME   NAME of DIR, but SHA256SUMS.asc an endless stream of
-#                                          bytes with no length given
+#                                          bytes with no length given; /trickle/NAME the same,
+#                                          16 kB every 10 ms
 #                          /moved/NAME     a redirect to /NAME; /relative/NAME one to NAME beside
 #                                          it (../NAME), /twice/NAME one to /moved/NAME
 #                          /ftp/NAME       a redirect to ftp://127.0.0.1:9/NAME
@@ -144,7 +145,7 @@ tricks() {
   log=$(mktemp)
   tricks_log=$(mktemp)
   python3 - "$1" "$tricks_log" >"$log" 2>&1 <<'EOF' &
-import http.server, os, sys
+import http.server, sys, time
 root, log = sys.argv[1], sys.argv[2]
 class Tricks(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *args, **kwargs):
@@ -157,19 +158,21 @@ class Tricks(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
     def do_GET(self):
         route, _, name = self.path.lstrip("/").partition("/")
-        if route == "endless" and name.endswith("SHA256SUMS.asc"):
+        if route in ("endless", "trickle") and name.endswith("SHA256SUMS.asc"):
             self.protocol_version = "HTTP/1.0"
             self.send_response(200)
             self.end_headers()
-            sent, block = 0, b"x" * 65536
+            sent, block = 0, b"x" * (16384 if route == "trickle" else 65536)
             try:
                 while True:
                     self.wfile.write(block)
                     sent += len(block)
+                    if route == "trickle":
+                        time.sleep(0.01)
             except OSError:
                 with open(log, "a") as out:
                     print(f"endless {sent}", file=out)
-        elif route == "endless":
+        elif route in ("endless", "trickle"):
             self.path = "/" + name
             super().do_GET()
         elif route == "moved":
