@@ -566,9 +566,20 @@ configured "wget, a file named by WGETRC" "$work/planted-wgetrc-variable" WGETRC
 
 for downloader in curl wget; do
   with_tools "$downloader, an endless signature" "$downloader=$(command -v "$downloader")"
+  answers=$(wc -l <"$tricks_log")
   within=20 row "$downloader, an endless signature" ":" \
     "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
     --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
+  # The file stops at its bound at once, where the kernel bounds it: what the server could send by
+  # then is what the sockets between them hold, a few MB, where a look at the file's size five
+  # times a second lets hundreds of MB through.
+  for ((tries = 0; tries < 40; tries++)); do
+    (($(wc -l <"$tricks_log") > answers)) && break
+    sleep 0.05
+  done
+  sent=$(tail -n 1 "$tricks_log")
+  sent=${sent#endless }
+  ((sent < 32 << 20)) || fail "$downloader, an endless signature: the server sent $sent bytes before the download ended"
   # Where the shell cannot bound the size of a file (Git Bash may not), the watchdog does, long
   # before the timeout (bash runs the installer there, with a ulimit that does nothing). The
   # signature comes slowly, so that nothing else would end its download first.

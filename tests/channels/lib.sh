@@ -87,21 +87,33 @@ while True:
     held.append(listener.accept()[0])
 ' >"$log" 2>&1 &
   silent_pid=$!
+  local port
+  port=$(listening "$log" "$silent_pid" "the listener that never answers") || exit 1
+  # shellcheck disable=SC2034 # read by the sourcing test
+  silent=http://127.0.0.1:$port
+}
+
+# listening LOG PID WHAT: the port that the server PID, started as WHAT, writes as the first line
+# of LOG, once it does; LOG is removed. A server that does not start is stopped, and the test
+# fails.
+listening() {
   local port='' tries
   for ((tries = 0; tries < 100; tries++)); do
-    port=$(head -n 1 "$log")
+    port=$(head -n 1 "$1")
     [[ $port =~ ^[0-9]+$ ]] && break
     sleep 0.05
   done
   [[ $port =~ ^[0-9]+$ ]] || {
-    echo "FAIL: the listener that never answers did not start:"
-    cat "$log"
-    kill "$silent_pid" 2>/dev/null
-    exit 1
+    # The caller reads the port from what it prints: the failure goes to stderr.
+    {
+      echo "FAIL: $3 did not start:"
+      cat "$1"
+    } >&2
+    kill "$2" 2>/dev/null
+    return 1
   }
-  rm -f "$log"
-  # shellcheck disable=SC2034 # read by the sourcing test
-  silent=http://127.0.0.1:$port
+  rm -f "$1"
+  echo "$port"
 }
 
 other_key() {
@@ -192,19 +204,8 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 EOF
   tricks_pid=$!
-  local port='' tries
-  for ((tries = 0; tries < 100; tries++)); do
-    port=$(head -n 1 "$log")
-    [[ $port =~ ^[0-9]+$ ]] && break
-    sleep 0.05
-  done
-  [[ $port =~ ^[0-9]+$ ]] || {
-    echo "FAIL: the server of redirects and endless files did not start:"
-    cat "$log"
-    kill "$tricks_pid" 2>/dev/null
-    exit 1
-  }
-  rm -f "$log"
+  local port
+  port=$(listening "$log" "$tricks_pid" "the server of redirects and endless files") || exit 1
   # shellcheck disable=SC2034 # read by the sourcing test
   tricked=http://127.0.0.1:$port
 }
