@@ -766,8 +766,10 @@ for system in linux windows; do
   rm -f "$work/count"
   fresh_release "$from"
   trusted "$system"
-  env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL=mv AT="$((renames - 1))" ACTION=KILL "$dash" \
-    "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" >/dev/null 2>&1
+  # In a subshell of its own, which says on its stderr that the installer was killed.
+  (env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL=mv AT="$((renames - 1))" ACTION=KILL \
+    "$dash" "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" \
+    >/dev/null 2>&1; :) 2>/dev/null
   [[ ! -e $prefix/$program ]] ||
     fail "$system, SIGKILL between the program's renames: the program is still there"
   if ! env -i HOME="$work" PATH="${path#"$faked":}" "$dash" "$work/install.sh" \
