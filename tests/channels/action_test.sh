@@ -6,10 +6,11 @@
 # a signed release served over HTTP, puts it on the PATH and names the prefix; without a keyring
 # it stops and installs nothing, and so it does for a version that would print lines of its own,
 # a base URL with a password (which it never prints), a server that never answers (within the
-# timeout input) and a signed program that does not run as tokenstamp. Under a uname and a
-# cygpath that play Git Bash on a Windows runner, the step installs the release's zip from paths
-# in Windows' form, checks and puts on the PATH its bin/tokenstamp.exe, and gives the runner its
-# paths in Windows' form.
+# timeout input), a signed program that does not run as tokenstamp, a release signed by a revoked
+# key, and a base URL with a password and a pattern (which curl would print) or a line feed
+# (which would start a command of the runner's). Under a uname and a cygpath that play Git Bash
+# on a Windows runner, the step installs the release's zip from paths in Windows' form, checks
+# and puts on the PATH its bin/tokenstamp.exe, and gives the runner its paths in Windows' form.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail

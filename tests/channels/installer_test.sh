@@ -9,6 +9,12 @@
 # and a prefix that cannot take the whole install is left as it was. Under a uname that names
 # Windows as Git Bash does, it installs the release's zip, checked and refused as the tarball is,
 # and replaces a tokenstamp.exe that runs as Windows allows, by renaming it away first.
+# A signature is judged by gpgv's status lines: a revoked key's, one made after its key or subkey
+# expired, and every other kind gpgv refuses, each by name, while one made before the key expired
+# holds. Each download is bounded in size as in time, with curl and with GNU wget, whose redirects
+# the installer follows itself; neither reads a configuration file, and busybox's wget is refused
+# by name. Faked mv and cp end the installer at each rename and copy, with a signal or a full
+# disk, and the prefix must be left as it was found; after SIGKILL a second run mends it.
 #
 #   installer_test.sh DIST_DIR SOURCE_DIR
 set -uo pipefail
@@ -223,6 +229,7 @@ row "another key" ":" "signature of SHA256SUMS does not hold" \
 # What gpgv's status lines say decides, whatever its exit status: each refusal names its reason.
 revoked_key "$work/revoked.gpg" || fail "the revoked key could not be made"
 expired_key "$work/expired.gpg" || fail "the expired key could not be made"
+expired_subkey "$work/subkey.gpg" || fail "the key with an expired subkey could not be made"
 signature_rows() {
   row "a revoked key" "signer=revoked@tokenstamp.invalid signed_again $tarball install.sh" \
     "does not hold for the keyring $work/revoked.gpg: signed by a revoked key: nothing installed" \
@@ -231,6 +238,11 @@ signature_rows() {
     "signer=expired@tokenstamp.invalid signed_again $tarball install.sh" \
     "does not hold for the keyring $work/expired.gpg: made after the key expired: nothing installed" \
     --version "$version" --keyring "$work/expired.gpg"
+  # The subkey that signs has an expiry of its own, earlier than its primary key's (none).
+  row "a signature made after the subkey expired" \
+    "signer=subkey@tokenstamp.invalid signed_again $tarball install.sh" \
+    "does not hold for the keyring $work/subkey.gpg: made after the key expired: nothing installed" \
+    --version "$version" --keyring "$work/subkey.gpg"
   row "a key not in the keyring" ":" "signed by a key that is not in the keyring: nothing installed" \
     --version "$version" --keyring "$work/other.gpg"
   row "checksums changed after signing" "printf x >>$tarball; sha256sum -- $tarball >SHA256SUMS" \
@@ -497,6 +509,9 @@ installs() {
 installs "a signature made before the key expired" \
   "signer=expired@tokenstamp.invalid signed_at=$((key_made + 3600)) signed_again $tarball install.sh" \
   --version "$version" --keyring "$work/expired.gpg"
+installs "a signature made before the subkey expired" \
+  "signer=subkey@tokenstamp.invalid signed_at=$((key_made + 3600)) signed_again $tarball install.sh" \
+  --version "$version" --keyring "$work/subkey.gpg"
 installs "a checksum in binary form" \
   "signed_again $tarball install.sh && sha256sum --binary -- $tarball install.sh >SHA256SUMS &&
     rm SHA256SUMS.asc && gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign -o SHA256SUMS.asc SHA256SUMS" \

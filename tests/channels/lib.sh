@@ -15,6 +15,8 @@
 #                        and expired 2 days ago as FILE, its exported keyring, says; in GNUPGHOME
 #                        it is then made never to expire, so that it still signs. Sets
 #                        `key_made` to when it was made, in seconds since the epoch
+#   expired_subkey FILE  the same for subkey@tokenstamp.invalid, whose primary key certifies
+#                        only and never expires, and whose signing subkey expired so
 #   tricks DIR           serves DIR over HTTP on 127.0.0.1 as serve does, with the paths below
 #                        answered otherwise, and sets `tricked` to its address; its log (one line
 #                        for each endless answer, the bytes it sent) is `tricks_log`:
@@ -150,6 +152,22 @@ expired_key() {
     awk -F: '$1 == "fpr" { print $10; exit }')
   gpg --batch --quiet --faked-system-time "$((key_made + 7200))" --quick-set-expire \
     "$fingerprint" never 2>/dev/null
+}
+
+expired_subkey() {
+  key_made=$(($(date +%s) - 3 * 86400))
+  gpg --batch --quiet --faked-system-time "$key_made" --passphrase '' \
+    --quick-generate-key 'subkey <subkey@tokenstamp.invalid>' ed25519 cert never 2>/dev/null || return
+  local fingerprint subkey
+  fingerprint=$(gpg --batch --with-colons --list-keys subkey@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$key_made" --passphrase '' \
+    --quick-add-key "$fingerprint" ed25519 sign 1d 2>/dev/null &&
+    gpg --batch --export subkey@tokenstamp.invalid >"$1" || return
+  subkey=$(gpg --batch --with-colons --list-keys subkey@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "sub" { on = 1 } on && $1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((key_made + 7200))" --quick-set-expire \
+    "$fingerprint" never "$subkey" 2>/dev/null
 }
 
 tricks() {
