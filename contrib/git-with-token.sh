@@ -15,12 +15,19 @@ git_with_token() (
   url=$1 variable=$2
   shift 2
   # tokenstamp fails without a word when the variable is unset or empty, and the caller would
-  # then see only git's complaint about an empty repository at its next step.
+  # then see only git's complaint about an empty repository at its next step. The name is shown
+  # only when a variable of that name exists: a caller who passed the token instead of its name
+  # would otherwise find the token in the log.
   case $variable in
     '' | [0-9]* | *[!A-Za-z0-9_]*) ;; # not a name the shell can read; tokenstamp judges it
     *)
-      if eval "[ -z \"\${$variable-}\" ]"; then
-        echo "git_with_token: $variable is unset or empty" >&2
+      if eval "[ -z \"\${$variable+set}\" ]"; then
+        echo "git_with_token: the variable its second argument names is unset;" \
+          "the argument is the variable's name, not the token" >&2
+        exit 1
+      fi
+      if eval "[ -z \"\${$variable}\" ]"; then
+        echo "git_with_token: $variable is empty" >&2
         exit 1
       fi
       ;;
@@ -51,5 +58,18 @@ git_with_token() (
     "GIT_CONFIG_KEY_$n=url.$authed.insteadOf" "GIT_CONFIG_VALUE_$n=$url" \
     "GIT_CONFIG_KEY_$((n + 1))=credential.helper" "GIT_CONFIG_VALUE_$((n + 1))=" \
     "GIT_CONFIG_COUNT=$((n + 2))"
-  exec git "$@"
+  status=0
+  git "$@" || status=$?
+  # The printed URL writes a colon of the token as %3A. A server splits the credential it is sent
+  # at its first colon, so it reads such a token as a user name and a password and refuses it,
+  # and git then says only that authentication failed.
+  if [ "$status" -ne 0 ]; then
+    case ${authed%%@*} in
+      *%3A*)
+        echo "git_with_token: the value of $variable holds a colon, and servers that split the" \
+          "credential at its first colon refuse it: the likely cause of this failure" >&2
+        ;;
+    esac
+  fi
+  exit "$status"
 )

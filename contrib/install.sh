@@ -5,6 +5,7 @@
 # both hold, and no option skips them.
 #
 #   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR] [--timeout SECONDS]
+#   install.sh --uninstall [--prefix DIR]
 #
 # The copy published beside a release's files knows its version and carries the public keyring
 # of the key that signed it; a copy taken from the source tree knows neither, and is given
@@ -24,6 +25,7 @@ usage() {
   cat <<EOF
 usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
                   [--timeout SECONDS]
+       install.sh --uninstall [--prefix DIR]
 
 Downloads tokenstamp's tarball for this machine (on Windows under Git Bash or MSYS2, its zip),
 SHA256SUMS and SHA256SUMS.asc from one release's folder, checks the signature with gpgv and then
@@ -41,6 +43,8 @@ give it --version V and --keyring FILE.
   --timeout SECONDS
                    the longest one file's download may take, retries and redirects included
                    (default: 120, at most 999999)
+  --uninstall      remove what an install under the prefix put there, by the record it left
+                   in \$PREFIX/share/tokenstamp/installed, and nothing else
   --help           print this and exit
 EOF
 }
@@ -93,11 +97,47 @@ needs_value() {
   }
 }
 
+# The record an install leaves under its prefix, of what --uninstall removes.
+record=share/tokenstamp/installed
+
+# uninstall: removes the files the record under the prefix names, then each folder it names that
+# is empty by then, the deepest first: a folder that holds anything else stays, and so does
+# everything the record does not name.
+uninstall() {
+  [ -f "$prefix/$record" ] ||
+    die "no record of an install under $(shown "$prefix") ($record): nothing removed"
+  entries=$(cat "$prefix/$record") || die "cannot read $(shown "$prefix/$record"): nothing removed"
+  # Every name must lie under the prefix.
+  if printf '%s\n' "$entries" | grep -v -E '^(file|folder) [^/]' | grep -q . ||
+    printf '%s\n' "$entries" | grep -q -E '(^[a-z]+ |/)\.\.(/|$)'; then
+    die "$(shown "$prefix/$record") names what is not under the prefix: nothing removed"
+  fi
+  echo "removing tokenstamp from $prefix:"
+  printf '%s\n' "$entries" | sed -n 's/^file //p' | while IFS= read -r file; do
+    if [ -e "$prefix/$file" ] || [ -h "$prefix/$file" ]; then
+      rm -f "$prefix/$file" || die "cannot remove $(shown "$prefix/$file")"
+      echo "  $prefix/$file"
+    fi
+  done
+  printf '%s\n' "$entries" | sed -n 's/^folder //p' | awk '{ print ($0 == "." ? -1 : gsub("/", "/")) " " $0 }' |
+    LC_ALL=C sort -k1,1nr | cut -d' ' -f2- | while IFS= read -r folder; do
+    path=$prefix/$folder
+    [ "$folder" != . ] || path=$prefix
+    [ -d "$path" ] || continue
+    if rmdir "$path" 2>/dev/null; then
+      echo "  $path/"
+    else
+      echo "  $path/ stays: it holds what tokenstamp did not put there"
+    fi
+  done
+}
+
 version=$published_version
 base_url=
 keyring=
 prefix=
 timeout=120
+uninstall=
 read_arguments() {
   while [ $# -gt 0 ]; do
     case $1 in
@@ -125,6 +165,10 @@ read_arguments() {
         needs_value "$1" $#
         timeout=$2
         shift 2
+        ;;
+      --uninstall)
+        uninstall=yes
+        shift
         ;;
       --help)
         usage
@@ -161,6 +205,9 @@ check_arguments() {
   url_rest=${base_url#*://}
   url_host=${url_rest%%[/?#]*}
   [ -n "${url_host##*@}" ] || die "the base URL names no host: $(shown_url "$base_url")"
+}
+
+pick_prefix() {
   if [ -z "$prefix" ]; then
     if [ "$(id -u)" -eq 0 ]; then
       prefix=/usr/local
@@ -303,13 +350,13 @@ undo() {
     done <"$scratch/staged"
   fi
   # The folders it made, the deepest first.
-  if [ -f "$scratch/folders" ]; then
-    LC_ALL=C awk '{ line[NR] = $0 } END { for (i = NR; i > 0; i--) print line[i] }' \
-      "$scratch/folders" | while IFS= read -r folder; do
+  if [ -f "$scratch/made" ]; then
+    LC_ALL=C awk '{ print gsub("/", "/") " " $0 }' "$scratch/made" | LC_ALL=C sort -k1,1nr |
+      cut -d' ' -f2- | while IFS= read -r folder; do
       rmdir "$folder" 2>/dev/null || :
     done
   fi
-  rm -f "$scratch/placed" "$scratch/aside" "$scratch/staged" "$scratch/folders"
+  rm -f "$scratch/placed" "$scratch/aside" "$scratch/staged" "$scratch/made"
 }
 # not_restored TARGET
 not_restored() {
@@ -614,50 +661,76 @@ check_tree() {
     die "cannot list what $archive holds: nothing installed"
 }
 
+# existing FOLDER: prints the nearest of FOLDER and the folders above it that exists, and notes
+# each one missing below it in $scratch/made, for the record of what the install made.
+existing() {
+  folder=$1
+  while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
+    printf '%s\n' "$folder" >>"$scratch/made" || return
+    case $folder in
+      */*) folder=${folder%/*} folder=${folder:-/} ;;
+      *) folder=. ;;
+    esac
+  done
+  printf '%s\n' "$folder"
+}
+
 # Nothing is written before every folder it goes to is known to take it.
 check_targets() {
   stage="checking the prefix"
   while IFS= read -r file; do
     target=$prefix/$file
     [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
-    folder=${target%/*}
-    while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
-      case $folder in
-        */*) folder=${folder%/*} folder=${folder:-/} ;;
-        *) folder=. ;;
-      esac
-    done
+    folder=$(existing "${target%/*}") ||
+      die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
     if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
       die "cannot write in $(shown "$folder"): nothing installed"
     fi
   done <"$scratch/list"
 }
 
-# Every file is written beside its target before any is renamed into place; the folders made for
-# them are noted, to be taken away again should the install not finish.
+# Every file is written beside its target before any is renamed into place, the record of the
+# install with them; the folders made for them, noted by existing, are taken away again should
+# the install not finish.
 stage_files() {
   stage="writing the files beside their targets"
   while IFS= read -r file; do
     target=$prefix/$file
     mode=0644
     [ "${file#bin/}" = "$file" ] || mode=0755
-    missing=
-    folder=${target%/*}
-    while [ -n "$folder" ] && [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
-      missing="$folder$nl$missing"
-      case $folder in
-        */*) folder=${folder%/*} ;;
-        *) folder= ;;
-      esac
-    done
-    printf '%s' "$missing" >>"$scratch/folders" ||
-      die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
     mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
     if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
       chmod "$mode" "$target.new.$$"; }; then
       die "cannot write $(shown "$target.new.$$"): nothing installed"
     fi
   done <"$scratch/list"
+  stage_record
+}
+
+# stage_record: writes the record beside its place: every file this install and any earlier one
+# into the prefix put there and every folder they made, as lines `file PATH` and `folder PATH`
+# under the prefix (`.` for the prefix itself).
+stage_record() {
+  if ! { existing "$prefix/${record%/*}" >/dev/null && mkdir -p "$prefix/${record%/*}"; }; then
+    die "cannot make $(shown "$prefix/${record%/*}"): nothing installed"
+  fi
+  if ! {
+    printf '%s\n' "$prefix/$record.new.$$" >>"$scratch/staged" && {
+      [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
+      sed 's/^/file /' "$scratch/list"
+      echo "file $record"
+      if [ -f "$scratch/made" ]; then
+        while IFS= read -r made; do
+          case $made in
+            "$prefix") echo "folder ." ;;
+            "$prefix"/*) echo "folder ${made#"$prefix"/}" ;;
+          esac
+        done <"$scratch/made"
+      fi
+    } | LC_ALL=C sort -u >"$prefix/$record.new.$$"
+  }; then
+    die "cannot write $(shown "$prefix/$record.new.$$"): nothing installed"
+  fi
 }
 
 # Each file the prefix already has is renamed aside before the new one takes its name, rather
@@ -668,7 +741,7 @@ stage_files() {
 put_in_place() {
   stage="putting the files in place"
   {
-    awk -v program="$program" '$0 != program' "$scratch/list" && echo "$program"
+    awk -v program="$program" '$0 != program' "$scratch/list" && echo "$record" && echo "$program"
   } >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
   while IFS= read -r file; do
     target=$prefix/$file
@@ -712,11 +785,18 @@ report() {
   done <"$scratch/list"
   case :${PATH:-}: in
     *:"$prefix/bin":*) ;;
-    *) printf '%s is not on PATH: add it to run tokenstamp by name\n' "$(shown "$prefix/bin")" ;;
+    # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
+    *) [ -n "${TOKENSTAMP_ON_PATH:-}" ] ||
+      printf '%s is not on PATH: add it to run tokenstamp by name\n' "$(shown "$prefix/bin")" ;;
   esac
 }
 
 read_arguments "$@"
+pick_prefix
+if [ -n "$uninstall" ]; then
+  uninstall
+  exit 0
+fi
 check_arguments
 pick_archive
 pick_tools

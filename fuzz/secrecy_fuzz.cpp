@@ -1,8 +1,9 @@
 // The whole run flow on argument vectors that carry a planted credential, and a token that the
 // clone URL may spell: no five-byte window of the credential that the rest of the argument vector
 // does not hold shows in any piece of input a message quotes; standard output holds nothing of the
-// input but the usage error's message (or the product); and no message of the action shows the
-// token.
+// input but the usage error's message (or the product); no message of the action shows the token;
+// and where the credential is the clone URL's password, no piece of an input that holds the clone
+// URL shows it, however often the rest of the clone URL spells it.
 //
 // Input: a form byte (which argument vector), a shape byte (how the clone URL carries the
 // credential), a placement byte (where the clone URL spells the token), then the credential, the
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app.hpp"
@@ -247,6 +249,34 @@ void checkOutput(std::string_view out, const outcome::Status& status) {
   require(screen == screens[0] || screen == screens[1]);
 }
 
+// Where the clone URL carries the credential as a password ("ci:" or "user:" before it) and nothing
+// after it could end the zone later, the zone's password is the credential read with its escapes:
+// no piece of an input that holds the clone URL shows that, as written or encoded, however often
+// the rest of the clone URL spells it. Empty when the shape is another, or the password is too
+// short to be searched for or holds the mask's letter.
+std::string plantedPassword(std::uint8_t shape, const Planted& planted, std::string_view after) {
+  const bool asPassword = shape % 10 == 1 || shape % 10 == 9;
+  if (!asPassword || after.find('@') != std::string_view::npos ||
+      after.find("%40") != std::string_view::npos) {
+    return {};
+  }
+  std::string password = fuzz::percentDecoded(planted.credential);
+  return password.size() < 4 || password.find('x') != std::string::npos ? std::string() : password;
+}
+
+void checkPassword(const text::Message& message, const Planted& planted,
+                   std::string_view password) {
+  for (text::Part part : message.parts) {
+    const text::Input* input = std::get_if<text::Input>(&part.content);
+    if (input == nullptr || input->source.find(planted.url) == std::string_view::npos) {
+      continue;
+    }
+    part.form = text::Form::Raw;
+    const std::string piece = text::render(text::Message({part}, message.secret));
+    require(fuzz::percentDecoded(piece).find(password) == std::string::npos);
+  }
+}
+
 // An action's message shows the token in none of its pieces of input, as written or encoded.
 void checkToken(const text::Message& message, std::string_view token) {
   if (message.secret.empty() || token.size() < 4 || token.find('x') != std::string_view::npos) {
@@ -273,7 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An environment entry ends at its first NUL byte, and an empty token would end the run.
   const std::string_view tokenField = fuzz::nextField(rest);
   const std::string token = tokenField.empty() ? "Tok3nS3cr3tQz9" : std::string(tokenField);
-  const Planted planted = plant(data[1], credential, fields[1] + spellToken(data[2], token));
+  const std::string after = fields[1] + spellToken(data[2], token);
+  const Planted planted = plant(data[1], credential, after);
   const std::string tokenEntry = "T=" + token;
   const std::array<const char*, 2> environment = {tokenEntry.c_str(), nullptr};
   const std::vector<std::string> args = argumentsFor(data[0], planted.url);
@@ -297,6 +328,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkToken(status->message, token);
     if (planted.credential.size() >= kWindow) {
       checkCredential(planted, args, fuzz::shownPieces(status->message));
+    }
+    if (const std::string password = plantedPassword(data[1], planted, after); !password.empty()) {
+      checkPassword(status->message, planted, password);
     }
   }
   return 0;

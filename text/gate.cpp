@@ -107,10 +107,47 @@ bool overlaps(Span span, std::size_t begin, std::size_t end) {
   return span.begin < end && begin < span.end;
 }
 
-// The stretches of `source` that the gate hides: the places of `secret`, then its credential zone
-// (which `zone` already holds).
+// The value that `spelt` stands for, each %XX escape in it read as its byte and every other byte
+// as it is: searched for, the value is found in the spelling `spelt` gives it and in every other.
+std::string unescaped(std::string_view spelt) {
+  std::string value;
+  value.reserve(spelt.size());
+  for (std::size_t i = 0; i < spelt.size(); ++i) {
+    const std::string_view digits = spelt.substr(i + 1, 2);
+    const int byte =
+        spelt[i] == '%' && digits.size() == 2 ? hexPairValue(digits[0], digits[1]) : -1;
+    if (byte < 0) {
+      value.push_back(spelt[i]);
+    } else {
+      value.push_back(static_cast<char>(byte));
+      i += 2;
+    }
+  }
+  return value;
+}
+
+// What of the zone's credential is hidden wherever else its input holds it: the password (after
+// the credential's first ":"), or the user name when there is no password, as where a token is
+// given as the user. A user name beside a password is mostly a public word ("oauth2",
+// "x-access-token") that would garble the rest of a message. A zone that starts at the input's
+// first byte, as an echoed argument's does, holds the URL's own "scheme://" before the credential.
+std::string repeatedCredential(std::string_view source, Span zone) {
+  std::string_view credential = source.substr(zone.begin, zone.end - zone.begin);
+  if (const std::size_t opening = credential.find("://");
+      zone.begin == 0 && opening != std::string_view::npos) {
+    credential.remove_prefix(opening + 3);
+  }
+  const std::size_t colon = credential.find(':');
+  const bool hasPassword = colon != std::string_view::npos && colon + 1 < credential.size();
+  return unescaped(hasPassword ? credential.substr(colon + 1) : credential.substr(0, colon));
+}
+
+// The stretches of `source` that the gate hides: the places of `secret`, those of the credential
+// that the zone carries, then the zone itself (which `zone` already holds).
 std::vector<Span> hiddenSpans(std::string_view source, std::string_view secret, Span zone) {
   std::vector<Span> spans = secretPlaces(source, secret);
+  const std::vector<Span> repeated = secretPlaces(source, repeatedCredential(source, zone));
+  spans.insert(spans.end(), repeated.begin(), repeated.end());
   if (zone.begin < zone.end) {
     spans.push_back(zone);
   }

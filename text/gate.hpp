@@ -38,7 +38,8 @@ SecretSearch searchSecret(std::string_view source, std::string_view secret);
 
 // The one gate every message passes just before it is written: the parts joined, with the
 // credential zone of each piece's source (the bytes that may carry a credential, up to its last
-// "@" or "%40") and every place of the message's secret there hidden.
+// "@" or "%40") and every place of the message's secret there hidden, and every other place in
+// that source of the zone's password, or of its user name when it has no password.
 std::string render(const Message& message);
 
 }  // namespace text

@@ -75,6 +75,17 @@ dist_cross_packages() {
   done
 }
 
+# `dist_build_packages` prints the Debian packages that tools/dist builds with, whatever the source
+# and the options, one a line: the buildinfo names them and what they depend on, and a clean root
+# to build in holds them. git, which only reads a checkout, is not among them; gnupg is, for it
+# publishes a keyring as well as signing.
+dist_build_packages() {
+  printf '%s\n' cmake ninja-build g++ lld
+  dist_cross_packages | tr ' ' '\n'
+  printf '%s\n' dpkg-dev gzip tar rpm buildah apt-utils createrepo-c python3 \
+    g++-mingw-w64-x86-64-posix zip gnupg
+}
+
 # Where the source is published: the image's source annotation and the RPM package's URL.
 # shellcheck disable=SC2034 # read by the files that tools/dist sources next
 TOKENSTAMP_SOURCE_URL=https://tokenstamp.invalid/tokenstamp.git
@@ -102,6 +113,18 @@ dist_authenticode() {
     return 1
   }
   mv "$exe.signed" "$exe"
+}
+
+# `dist_notice SOURCE DEB_ARCH` prints the notice of DEB_ARCH as the tree SOURCE's
+# tools/third-party-notice makes it on this machine, or, with TOKENSTAMP_NOTICE set, as that
+# command makes it: the dist check, whose release is built in a root of its own, names one that
+# makes the notice in that root.
+dist_notice() {
+  if [[ -n ${TOKENSTAMP_NOTICE:-} ]]; then
+    "$TOKENSTAMP_NOTICE" "$2"
+  else
+    (cd "$1" && tools/third-party-notice "$2")
+  fi
 }
 
 # `dist_notices DEB_ARCH DIR` writes into DIR the licence notices that the image and the RPM

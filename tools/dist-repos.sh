@@ -8,8 +8,9 @@
 #   repos_keyrings KEY         KEY's public half: tokenstamp-archive-keyring.gpg (binary, for
 #                              APT's Signed-By and gpgv) and tokenstamp-archive-keyring.asc
 #                              (armoured, for rpm --import and gpgkey=)
+#   repos_keyrings_from FILE   the same two keyrings of the public key in FILE, with no secret key
 #   repos_installer KEY VERSION  build/dist/install.sh, contrib/install.sh with the version and,
-#                              when signed, KEY's binary keyring written in
+#                              when there is one, the binary keyring written in
 #
 # KEY empty makes every channel unsigned. Every signature is dated as tools/sign-checksums dates
 # the one of SHA256SUMS, so that with an Ed25519 key two runs give the same bytes.
@@ -117,9 +118,27 @@ repos_keyrings() {
   }
 }
 
+# repos_keyrings_from FILE: the two keyrings of the public key in the binary keyring FILE, made as
+# repos_keyrings makes them from the signer's home, so that a release made again with its
+# published keyring and no secret key publishes the same keyrings.
+repos_keyrings_from() {
+  local file=$1 status=0 key
+  local GNUPGHOME
+  GNUPGHOME=$(mktemp -d)
+  export GNUPGHOME
+  gpg --batch --quiet --import "$file" 2>/dev/null &&
+    key=$(gpg --batch --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }') &&
+    [[ -n $key ]] && repos_keyrings "$key" || status=$?
+  gpgconf --kill all >/dev/null 2>&1
+  rm -rf "$GNUPGHOME"
+  ((status == 0)) || echo "dist: $file holds no public key to publish" >&2
+  return "$status"
+}
+
 repos_installer() {
-  local key=$1 version=$2 keyring=
-  [[ -z $key ]] || keyring=$(base64 -w0 "$out/tokenstamp-archive-keyring.gpg")
+  local version=$2 keyring=
+  [[ ! -f $out/tokenstamp-archive-keyring.gpg ]] ||
+    keyring=$(base64 -w0 "$out/tokenstamp-archive-keyring.gpg")
   sed -e "s|^published_version=\$|published_version=$version|" \
     -e "s|^published_keyring=\$|published_keyring=$keyring|" contrib/install.sh >"$out/install.sh"
   chmod 0755 "$out/install.sh"

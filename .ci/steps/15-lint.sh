@@ -59,10 +59,12 @@ fi
 
 echo "-- shellcheck"
 scripts=()
-sourced=()  # files a POSIX shell sources: they carry no first line to name their shell
+# Files a POSIX shell sources, and the commands a document shows whole: they carry no first line
+# to name their shell.
+sourced=()
 while IFS= read -r -d '' file; do
   case $file in
-    contrib/*.sh) sourced+=("$file") ;;
+    contrib/*.sh | docs/examples/*.sh) sourced+=("$file") ;;
     *.sh | *.bash) scripts+=("$file") ;;
     *) head -n 1 "$file" | grep -qE '^#!.*\b(ba)?sh\b' && scripts+=("$file") ;;
   esac

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# tools/dist twice, from two copies of this commit in different directories, the second started
-# when the first has ended, each signing with one throwaway Ed25519 key: every file under
-# build/dist, the package repositories, the signatures and the bill of materials included, must be
-# the same to the byte.
+# tools/dist --sign with one throwaway Ed25519 key, in a clean Debian root from this commit's source
+# tarball, then tools/rebuild of that release in the same root, from its own source tarball and
+# buildinfo, in another folder, under another umask, locale, time zone and host name, and at a
+# later time: every file its SHA256SUMS lists must come out the same to the byte, the RPMs without
+# their signatures, and signing the same files again with the same key must give the same
+# signatures.
+# The clean root holds the packages tools/dist builds with at the versions Debian serves today, so
+# a machine whose own packages lag still passes; it is made once by mmdebstrap and kept in
+# build/rebuild/, as the next step keeps its own.
 # The first run's signature must hold for gpgv, its packages must pass Debian's package checker
 # with no error and no warning and name the libraries they embed, the checksums must hold, each
 # tarball must hold what a user installs, and each binary must print the URL on its architecture
@@ -10,49 +15,67 @@
 # tools/dist-common.sh; the Windows zip likewise, its program run under wine, and the program's
 # Authenticode signing is tried with a certificate made for the purpose. The RPM packages and the
 # image are checked by their own scripts: what they hold, that they install or unpack into an
-# empty root, and that the program runs there. The first run's build/dist is left in
+# empty root, and that the program runs there. tests/release/rebuild_test.sh then shows that the
+# rebuild's comparison fails where it must. The first run's build/dist is left in
 # build/channels/dist, where the next step tests the install channels.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib.sh
 
 need git lintian qemu-user-static gnupg gpgv rpm rpmlint skopeo umoci python3 \
-  zip unzip g++-mingw-w64-x86-64-posix wine wine64 osslsigncode openssl
+  zip unzip g++-mingw-w64-x86-64-posix wine wine64 osslsigncode openssl mmdebstrap \
+  diffoscope-minimal util-linux
 source tools/dist-common.sh
+source tools/dist-root.sh
 mapfile -t arches < <(dist_arches)
-commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
-export GNUPGHOME=$work/gnupg
+export GNUPGHOME=$work/shared/gnupg
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A check that stops the step early waits for the second run, which writes under $work.
+# A check that stops the step early waits for the rebuild, which writes under $work.
 trap '[[ -z ${second_run:-} ]] || wait "$second_run"; gpgconf --kill all >/dev/null 2>&1
   wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+mkdir -p "$work/shared"
 mkdir -m 0700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-generate-key 'dist check <dist@tokenstamp.invalid>' \
   ed25519 sign never 2>/dev/null
 gpg --batch --export dist@tokenstamp.invalid >"$work/signer.gpg"
+# The root gets a copy of the key's home: no agent of this one may run while it is copied.
+gpgconf --kill all
 
-# dist COPY: tools/dist in a clone of its own, its output in COPY.log.
-dist() {
-  git clone --quiet --no-checkout . "$work/$1"
-  git -C "$work/$1" checkout --quiet --detach "$commit"
-  "$work/$1/tools/dist" --sign dist@tokenstamp.invalid >"$work/$1.log" 2>&1
-}
-dist first || {
+version=$(sed -n 's/^project(tokenstamp VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+(
+  source tools/dist-source.sh
+  source_origin
+  source_tarball "$work" "$version"
+)
+mapfile -t packages < <(dist_build_packages)
+root=build/rebuild/current-$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-16).tar
+if [[ ! -f $root ]]; then
+  echo "-- the clean root: mmdebstrap"
+  root_make "$root" "${packages[@]}"
+fi
+# The root of the first run stays unpacked while it is checked: its dpkg and its compilers are
+# what the release must name.
+chroot=$work/root
+tree=$chroot/srv/tokenstamp-$version
+ROOT_SHARED=$work/shared ROOT_KEEP=$chroot root_build "$root" "$work/tokenstamp-$version.tar.gz" \
+  "tokenstamp-$version" "$work/first" 0022 GNUPGHOME=/srv/shared/gnupg -- \
+  --sign dist@tokenstamp.invalid >"$work/first.log" 2>&1 || {
   cat "$work/first.log"
   exit 1
 }
-first=$work/first/build/dist
-second=$work/second/build/dist
-# contents DIR: every file and folder under DIR, then each file's checksum; taken of the first
-# run before the checks below unpack and install from it.
-contents() {
-  (cd "$1" && find . -printf '%y %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
-}
-contents "$first" >"$work/first.contents"
-# The second run starts once the first has ended, so that their times differ, and builds while
+first=$work/first
+# The notices the release must carry are the root's, made there by the tree that built it.
+cat >"$work/notice" <<EOF
+#!/usr/bin/env bash
+source "$PWD/tools/dist-root.sh"
+root_enter "$chroot" bash -c 'cd /srv/tokenstamp-$version && tools/third-party-notice "\$1"' notice "\$1"
+EOF
+chmod +x "$work/notice"
+export TOKENSTAMP_NOTICE=$work/notice
+# The rebuild starts once the first run has ended, so that their times differ, and builds while
 # the first one's artifacts are checked below: most of those checks keep one processor busy.
-dist second &
+tools/rebuild --root "$root" --keep "$work/rebuilt" "$first" >"$work/rebuild.log" 2>&1 &
 second_run=$!
 failed=0
 
@@ -61,16 +84,17 @@ gpgv --keyring "$work/signer.gpg" "$first/SHA256SUMS.asc" "$first/SHA256SUMS" 2>
   failed=1
 }
 (cd "$first" && sha256sum --check --quiet SHA256SUMS)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/first/build/dist-work/amd64/build/CMakeCache.txt")
 
-# source_of PACKAGE: "SOURCE (= VERSION)" of an installed package, as Built-Using names it.
+# source_of PACKAGE: "SOURCE (= VERSION)" of a package installed in the root, as Built-Using
+# names it.
 source_of() {
-  dpkg-query -W -f='${source:Package} (= ${source:Version})' "$1"
+  dpkg-query --admindir="$chroot/var/lib/dpkg" -W -f='${source:Package} (= ${source:Version})' "$1"
 }
-gcc=$(g++ -dumpversion)
+gcc=$(chroot "$chroot" g++ -dumpversion)
 gcc=${gcc%%.*}
 # The C library's and the C++ library's source packages: this machine's own for its architecture,
-# each cross architecture's (libc6-dev-ARCH-cross, libstdc++-N-dev-ARCH-cross) for the others.
+# each cross architecture's (libc6-dev-ARCH-cross, libstdc++-N-dev-ARCH-cross) for the others,
+# as the root holds them.
 declare -A embeds=()
 for deb in "${arches[@]}"; do
   suffix=-$deb-cross
@@ -147,10 +171,29 @@ done
 # The Windows zip as the tarballs: what it holds, its links, its notice, and its program run.
 name=tokenstamp-$version-$DIST_WINDOWS
 unzip -q "$first/$name.zip" -d "$work"
-holds zip "$name.zip" "$(unzip -Z1 "$first/$name.zip")" bin/tokenstamp.exe \
-  share/bash-completion/completions/tokenstamp share/tokenstamp/git-with-token.sh README.md \
-  CHANGELOG.md man/tokenstamp.1 docs/install.md LICENSE THIRD-PARTY
-(cd "$work/first" && tools/third-party-notice "$DIST_WINDOWS") | cmp -s - "$work/$name/THIRD-PARTY" || {
+# What it holds is what docs/install.md lists, no more and no less: each file the page names is in
+# the zip, each folder it names (ending in /) holds one of the zip's files, and every file of the
+# zip is named or lies in a named folder.
+mapfile -t listed < <(sed -n '/^<!-- zip:begin -->$/,/^<!-- zip:end -->$/p' docs/install.md |
+  grep -o "\`[^\`]*\`" | tr -d "\`")
+members=$(unzip -Z1 "$first/$name.zip" | sed -n "s|^$name/\(.*[^/]\)\$|\1|p")
+mapfile -t files < <(printf '%s\n' "${listed[@]}" | grep -v '/$')
+holds zip "$name.zip" "$(unzip -Z1 "$first/$name.zip")" "${files[@]}"
+for entry in "${listed[@]}"; do
+  [[ $entry == */ ]] || continue
+  awk -v entry="$entry" 'index($0, entry) == 1 { found = 1 } END { exit !found }' <<<"$members" || {
+    echo "$name.zip holds nothing in $entry, which docs/install.md lists"
+    failed=1
+  }
+done
+unlisted=$(awk 'NR == FNR { listed[$0]; next }
+  { for (entry in listed) if ($0 == entry || (entry ~ /\/$/ && index($0, entry) == 1)) next; print }' \
+  <(printf '%s\n' "${listed[@]}") - <<<"$members")
+[[ -z $unlisted ]] || {
+  echo "$name.zip holds what docs/install.md does not list:"$'\n'"$unlisted"
+  failed=1
+}
+dist_notice . "$DIST_WINDOWS" | cmp -s - "$work/$name/THIRD-PARTY" || {
   echo "$name: THIRD-PARTY is not the Windows notice"
   failed=1
 }
@@ -165,7 +208,7 @@ if [[ -n $wine ]]; then
 else
   echo "no wine here: the Windows program was not run"
 fi
-bash tests/release/authenticode_test.sh . "$work/first/build/dist-work/$DIST_WINDOWS/build/tokenstamp.exe" ||
+bash tests/release/authenticode_test.sh . "$tree/build/dist-work/$DIST_WINDOWS/build/tokenstamp.exe" ||
   failed=1
 
 # The tarball's steps as the README and docs/install.md print them, with /usr/local swapped for a
@@ -188,30 +231,43 @@ for doc in README.md docs/install.md; do
   done
 done
 
-bash tests/release/rpm_test.sh "$first" "$version" "$work/first" || failed=1
-bash tests/release/oci_test.sh "$first" "$version" "$work/first" \
-  "$(git -C "$work/first" log -1 --format=%ct)" || failed=1
+bash tests/release/rpm_test.sh "$first" "$version" "$tree" || failed=1
+bash tests/release/oci_test.sh "$first" "$version" "$tree" \
+  "$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$tree/SOURCE-RECORD")" || failed=1
 
 status=0
 wait "$second_run" || status=$?
 second_run=
+cat "$work/rebuild.log"
 ((status == 0)) || {
-  cat "$work/second.log"
-  exit 1
-}
-contents "$second" >"$work/second.contents"
-cmp -s "$work/first.contents" "$work/second.contents" || {
-  # The files and folders that only one run made, then each file whose checksum differs.
-  diff <(grep '^[a-z] ' "$work/first.contents") <(grep '^[a-z] ' "$work/second.contents") || true
-  awk 'length($1) != 64 { next } FNR == NR { sum[$2] = $1; next }
-       ($2 in sum) && sum[$2] != $1 { print "not reproducible: " $2 " differs between the two runs" }' \
-    "$work/first.contents" "$work/second.contents"
+  echo "tools/rebuild of the release made a release that differs, or failed"
   failed=1
 }
+
+# Signing the same files with the same key gives the same signatures: the RPMs that the rebuild
+# made unsigned, signed here, are the release's RPMs, and SHA256SUMS signed again is the release's
+# SHA256SUMS.asc.
+(
+  source tools/dist-repos.sh
+  out=$work/signed-again
+  mkdir -p "$out"
+  cp "$work/rebuilt"/*.rpm "$first/SHA256SUMS" "$out/"
+  SOURCE_DATE_EPOCH=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$tree/SOURCE-RECORD")
+  export SOURCE_DATE_EPOCH
+  repos_sign_rpms dist@tokenstamp.invalid && tools/sign-checksums "$out" dist@tokenstamp.invalid
+) || failed=1
+for file in "$first"/*.rpm "$first/SHA256SUMS.asc"; do
+  cmp -s "$file" "$work/signed-again/${file##*/}" || {
+    echo "not reproducible: ${file##*/} signed again with the same key differs"
+    failed=1
+  }
+done
+
+bash tests/release/rebuild_test.sh "$first" . || failed=1
 
 rm -rf build/channels/dist
 mkdir -p build/channels
 mv "$first" build/channels/dist
 ((failed == 0)) &&
-  echo "dist: reproducible, signed, checksums hold, lintian and rpmlint clean, libraries named, every artifact runs"
+  echo "dist: rebuilt the same, signed, checksums hold, lintian and rpmlint clean, libraries named, every artifact runs"
 exit "$failed"

@@ -10,7 +10,7 @@ source .ci/lib.sh
 started=$SECONDS
 
 need mmdebstrap createrepo-c dnf rpm apt-utils gnupg gpgv python3 python3-yaml dash shellcheck \
-  curl wget busybox rsync qemu-user-static util-linux make g++ zip unzip
+  curl wget busybox rsync qemu-user-static util-linux make g++ zip unzip skopeo
 # This kind of machine may come with a newer Node than Debian's, which Debian's npm conflicts with.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   need nodejs npm
@@ -25,12 +25,13 @@ if [[ ! -f $dist/SHA256SUMS.asc ]]; then
   trap 'gpgconf --kill all >/dev/null 2>&1; rm -rf "$GNUPGHOME"' EXIT
   gpg --batch --quiet --passphrase '' --quick-generate-key \
     'channels check <channels@tokenstamp.invalid>' ed25519 sign never 2>/dev/null
+  # In a fresh clone nothing has made build/ yet, and the log goes beside the release's folder.
+  mkdir -p "$channels"
   tools/dist --sign channels@tokenstamp.invalid >"$channels.log" 2>&1 || {
     cat "$channels.log"
     exit 1
   }
   rm -rf "$dist"
-  mkdir -p "$channels"
   cp -a build/dist "$dist"
 fi
 
@@ -59,9 +60,14 @@ run() {
 run repository_files "$dist" .
 run apt_repo "$dist" . "$channels/cache"
 run rpm_repo "$dist" .
+run package_lines "$dist" . "$channels/cache"
 run installer "$dist" .
+run uninstall "$dist" .
+run image_lines "$dist" .
 run action "$dist" . "$modules"
 run component "$dist" . "$modules"
+run examples "$dist" . "$modules"
+run pipelines "$dist" . "$modules"
 run sbom "$dist" "$modules"
 
 echo "channels: $((SECONDS - started)) s"

@@ -101,8 +101,8 @@ cp -a "$dist" "$work/www/windows-impostor"
   cd ../windows-impostor && zipped "$tarball" 'printf "#!/bin/sh\necho ok\n" >bin/tokenstamp.exe') ||
   fail "the release could not be given a zip"
 # The release signed by a key that the keyring given to the step revokes.
-if ! { revoked_key "$work/revoked.gpg" && cp -a "$dist" "$work/www/revoked" &&
-  (cd "$work/www/revoked" && signer=revoked@tokenstamp.invalid signed_again "$tarball" install.sh); }; then
+if ! { revoked_key revoked "$work/revoked.gpg" && cp -a "$dist" "$work/www/revoked" &&
+  (cd "$work/www/revoked" && signed_by revoked@tokenstamp.invalid "$tarball" install.sh); }; then
   fail "the release could not be signed by the revoked key"
 fi
 mingw=$work/mingw

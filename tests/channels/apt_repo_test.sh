@@ -3,7 +3,8 @@
 # clean bookworm root with the .sources block exactly as docs/install.md prints it (the address
 # put in place of the placeholder), `apt-get update && apt-get install tokenstamp` installs the
 # program and it runs; the arm64 package installs beside a second architecture and runs under the
-# user-mode emulator; and with another key in Signed-By, `apt-get update` refuses the repository.
+# user-mode emulator; and with another key in Signed-By, `apt-get update` refuses the repository,
+# as it refuses one signed by a key that Signed-By's keyring holds revoked.
 #
 #   apt_repo_test.sh DIST_DIR SOURCE_DIR CACHE_DIR
 #
@@ -43,7 +44,12 @@ if [[ ! -f $base ]]; then
   mv "${base%.tar}.partial.tar" "$base"
 fi
 
-serve "$dist"
+# The release as it is, and beside it a copy whose Release is signed by a key that the keyring
+# given to APT holds revoked.
+mkdir "$work/www" "$work/www/revoked"
+ln -s "$(realpath "$dist")/apt" "$work/www/apt"
+cp -a "$dist/apt" "$work/www/revoked/apt"
+serve "$work/www"
 sources=$(printed_block "$source/docs/install.md" deb822 Signed-By)
 [[ -n $sources ]] || {
   echo "FAIL: docs/install.md prints no deb822 block with Signed-By"
@@ -109,6 +115,26 @@ if in_root "$other" apt-get update >"$work/apt.log" 2>&1; then
   fail "apt-get update accepted the repository with another key:"$'\n'"$(cat "$work/apt.log")"
 elif ! grep -q -e NO_PUBKEY -e 'is not signed' "$work/apt.log"; then
   fail "apt-get update failed, but not on the signature:"$'\n'"$(cat "$work/apt.log")"
+fi
+
+# The same signature by a revoked key: gpgv ends well, and APT must refuse it by what gpgv reports.
+revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
+release=$work/www/revoked/apt/dists/stable
+rm -f "$release/InRelease" "$release/Release.gpg"
+if ! { gpg --batch --quiet --local-user revoked@tokenstamp.invalid --armor --detach-sign \
+  -o "$release/Release.gpg" "$release/Release" &&
+  gpg --batch --quiet --local-user revoked@tokenstamp.invalid --clearsign \
+    -o "$release/InRelease" "$release/Release"; }; then
+  fail "the revoked key could not sign Release"
+fi
+gpgconf --kill all >/dev/null 2>&1
+revoked=$(served=$served/revoked root revoked "$work/revoked.gpg")
+if in_root "$revoked" sh -c 'apt-get update && apt-get install -y tokenstamp' >"$work/apt.log" 2>&1; then
+  fail "APT installed from a repository signed by a revoked key:"$'\n'"$(cat "$work/apt.log")"
+elif ! grep -q REVKEYSIG "$work/apt.log"; then
+  fail "APT refused the repository signed by a revoked key, but not on the signature:"$'\n'"$(cat "$work/apt.log")"
+elif [[ -e $revoked/usr/bin/tokenstamp ]]; then
+  fail "APT refused the repository signed by a revoked key, but installed tokenstamp"
 fi
 
 exit "$failed"

@@ -7,7 +7,11 @@
 # installed, and so it does with a gpgv planted in the checkout, a version that would print lines
 # of its own, a base URL with a password (which it never prints), a server that never answers
 # (within the timeout input) and a signed installer that installs nothing; no failing job leaves
-# files behind.
+# files behind. The signature is judged by gpgv's status lines (a revoked key, an expired one
+# before and after it expired); the downloads are bounded in time and size for curl and for wget,
+# read no configuration of the checkout's, take no control byte in the base URL, follow wget's
+# redirects to http(s) only, and refuse BusyBox's wget by name. Every temporary folder lies
+# outside the checkout, and so does every PATH folder the component keeps, however it leads there.
 #
 #   component_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -18,12 +22,14 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool node git rsync curl gpg gpgv python3 timeout
+need_tool node git rsync curl wget gpg gpgv python3 timeout
 need_file "$modules/.bin/gitlab-ci-local" "the npm test tools (npm ci)"
 scratch_dir
 stop_also="gpgconf --kill all >/dev/null 2>&1; rm -rf '$work'"
 unanswering
 stop_also+="; kill $silent_pid"
+misbehaving "$work/www/genuine"
+stop_also+="; kill $misbehaving_pid"
 mkdir "$work/www"
 cp -a "$dist" "$work/www/genuine"
 serve "$work/www"
@@ -75,7 +81,8 @@ ${variables:-}
   script:
 ${script:-    - tokenstamp --clone-url https://git.example.com/team/repo.git --token-env T
     - test -f "\$TOKENSTAMP_PREFIX/share/tokenstamp/git-with-token.sh" && echo "recipe found"
-    - case \$TOKENSTAMP_PREFIX in "\$CI_PROJECT_DIR"/*) echo "prefix in the checkout" ;; esac}
+    - case \$TOKENSTAMP_PREFIX in "\$CI_PROJECT_DIR"/*) echo "prefix in the checkout" ;; esac
+    - echo "prefix at \$TOKENSTAMP_PREFIX"}
 EOF
   (cd "$project" && eval "${plant:-:}")
   git -C "$project" init --quiet
@@ -130,12 +137,18 @@ refused() {
 
 version=$(sed -n 's/^published_version=//p' "$dist/install.sh")
 tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
-# The checkout's own gpgv, which passes any signature, first on the PATH the component made.
-plant='mkdir -p .tokenstamp/bin && printf "#!/bin/sh\nexit 0\n" >.tokenstamp/bin/gpgv &&
-  chmod +x .tokenstamp/bin/gpgv' refused "a gpgv of the checkout's" "does not hold for the keyring" \
+# The checkout's own gpgv, which reports any signature good, first on the PATH the component made.
+cat >"$work/forged-gpgv" <<'EOF'
+#!/bin/sh
+echo '[GNUPG:] GOODSIG 0123456789ABCDEF forged'
+echo '[GNUPG:] VALIDSIG 0123456789ABCDEF0123456789ABCDEF01234567 2027-01-01 1798761600 0 4 0 22 8 00'
+EOF
+chmod +x "$work/forged-gpgv"
+plant="mkdir -p .tokenstamp/bin && cp '$work/forged-gpgv' .tokenstamp/bin/gpgv" \
+  refused "a gpgv of the checkout's" "does not hold for the keyring" \
   "$work/other.gpg"
 # ... and in the working directory, with the PATH starting at it.
-plant='printf "#!/bin/sh\nexit 0\n" >gpgv && chmod +x gpgv' \
+plant="cp '$work/forged-gpgv' gpgv" \
   variables='    PATH: ".:/usr/bin:/bin"' \
   refused "a gpgv of the checkout's with . on the PATH" "does not hold for the keyring" \
   "$work/other.gpg"
@@ -159,5 +172,201 @@ cp -a "$dist" "$work/www/stub"
   signed_again "$tarball" install.sh) || fail "the stub's release could not be signed"
 base=$served/stub refused "a signed installer that installs nothing" "does not run as tokenstamp" \
   "$work/other.gpg"
+
+# installs NAME KEYRING: the pipeline (as `pipeline` takes it) must pass, its job print the
+# stamped URL and leave nothing in its TMPDIR but the installed prefix.
+installs() {
+  if ! pipeline "$1" "$2"; then
+    fail "$1: the pipeline failed:"$'\n'"$(cat "$work/$1.log")"
+    return
+  fi
+  grep -q 'clone > https://s3cr3t%2Ft0ken@git.example.com/team/repo.git$' "$work/$1.log" ||
+    fail "$1: the job did not print the URL:"$'\n'"$(cat "$work/$1.log")"
+  ! grep -q 'clone > prefix in the checkout' "$work/$1.log" ||
+    fail "$1: the job installed tokenstamp in the checkout"
+  left=$(find "$work/$1.tmp" -mindepth 1 -maxdepth 1 ! -name 'tokenstamp.*')
+  [[ -z $left ]] || fail "$1: the job left $left behind"
+  # A job whose TMPDIR the component did not take installed under /tmp.
+  local prefix
+  prefix=$(sed -n 's|^clone > prefix at \(/tmp/tokenstamp\.[A-Za-z0-9]*\)$|\1|p' "$work/$1.log")
+  [[ -z $prefix ]] || rm -rf "$prefix"
+}
+
+# Signatures, judged by gpgv's status lines: a revoked key's signature is refused though gpgv
+# ends well; an expired key's holds for what it signed before it expired, not after.
+revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
+aged_key expired || fail "the expired key could not be made"
+# NAME SIGNER [TIME [LASTING]]: the release signed by SIGNER's key (dated TIME, and expiring
+# LASTING after it), served as NAME.
+while read -r name signer at lasting; do
+  cp -a "$dist" "$work/www/$name"
+  (cd "$work/www/$name" && at=$at lasting=$lasting signed_by "$signer@tokenstamp.invalid" \
+    "$tarball" install.sh) || fail "the release signed as $name could not be made"
+done <<EOF
+revoked revoked
+before expired $((born + 3600))
+after expired $((born + 2 * 86400))
+lapsed expired $((born + 7200)) 1d
+EOF
+expire_key expired "$work/expired.gpg" || fail "the expired key's keyring could not be made"
+base=$served/revoked refused "a revoked key" \
+  "does not hold for the keyring $work/a revoked key/ci/tokenstamp-archive-keyring.gpg: signed by a revoked key: nothing installed" \
+  "$work/revoked.gpg"
+base=$served/before installs "an expired key, signed before it expired" "$work/expired.gpg"
+base=$served/after refused "an expired key, signed after it expired" \
+  "does not hold for the keyring $work/an expired key, signed after it expired/ci/tokenstamp-archive-keyring.gpg: made after the key expired: nothing installed" \
+  "$work/expired.gpg"
+cp -a "$dist" "$work/www/changed"
+echo "0000000000000000000000000000000000000000000000000000000000000000  extra" >>"$work/www/changed/SHA256SUMS"
+cp -a "$dist" "$work/www/unsigned"
+echo "not a signature" >"$work/www/unsigned/SHA256SUMS.asc"
+# NAME | served release | keyring | the reason the refusal gives
+while IFS='|' read -r name release keyring reason; do
+  base=$served/$release refused "$name" \
+    "does not hold for the keyring $work/$name/ci/tokenstamp-archive-keyring.gpg: $reason: nothing installed" \
+    "$keyring"
+done <<EOF
+another key|genuine|$work/other.gpg|signed by a key that is not in the keyring
+SHA256SUMS changed after signing|changed|$dist/tokenstamp-archive-keyring.gpg|the signature does not match
+no signature in SHA256SUMS.asc|unsigned|$dist/tokenstamp-archive-keyring.gpg|no good signature
+an expired signature|lapsed|$work/expired.gpg|the signature has expired
+EOF
+
+# Downloads. A control byte in the base URL is refused before anything is downloaded, and curl
+# takes [ ] { } in it as they are, where it would print the whole URL in its complaint about them.
+base="${served/#http:\/\//http://tokenstamp:pa55word@}/none{1}[2]" \
+  refused "a password and brackets in the base URL" "could not download install.sh from the base URL" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+! grep -q pa55word "$work/a password and brackets in the base URL.log" ||
+  fail "a password and brackets in the base URL: the job printed it"
+while IFS='|' read -r name byte; do
+  variables="    TOKENSTAMP_BASE_URL: \"$served/genuine$byte::error::x\"" \
+    refused "$name in the base URL" "the base-url input holds a control character" \
+    "$dist/tokenstamp-archive-keyring.gpg"
+done <<'EOF'
+a line feed|\n
+a delete|\x7f
+EOF
+
+# The checkout's own configuration of either downloader, in a HOME inside it or where a variable
+# names, is never read: this one sends every request through a proxy that is not there.
+mkdir "$work/no-curl"
+for program in /usr/bin/* /bin/*; do
+  [[ ${program##*/} == curl || -e $work/no-curl/${program##*/} ]] ||
+    ln -s "$program" "$work/no-curl/${program##*/}"
+done
+curlrc='proxy = \"http://127.0.0.1:1\"\n'
+wgetrc='use_proxy = on\nhttp_proxy = http://127.0.0.1:1/\nhttps_proxy = http://127.0.0.1:1/\n'
+# NAME | VARIABLE | FILE, in the checkout, that VARIABLE names a folder of (or the file itself) |
+# CONTENT | PATH
+while IFS='|' read -r name variable file content path; do
+  [[ $content == curlrc ]] && content=$curlrc || content=$wgetrc
+  plant="mkdir -p \"\$(dirname '$file')\" && printf '$content' >'$file'" \
+    variables="    $variable: \"$work/$name/${file%/*}\"${path:+$'\n'    PATH: \"$path\"}" \
+    installs "$name" "$dist/tokenstamp-archive-keyring.gpg"
+done <<EOF
+a .curlrc in HOME|HOME|home/.curlrc|curlrc|
+a .curlrc in CURL_HOME|CURL_HOME|curl/.curlrc|curlrc|
+a .curlrc in XDG_CONFIG_HOME|XDG_CONFIG_HOME|config/.curlrc|curlrc|
+a .wgetrc in HOME|HOME|home/.wgetrc|wgetrc|$work/no-curl
+EOF
+plant="printf '$wgetrc' >wgetrc" variables="    WGETRC: \"$work/a wgetrc in WGETRC/wgetrc\"
+    PATH: \"$work/no-curl\"" installs "a wgetrc in WGETRC" "$dist/tokenstamp-archive-keyring.gpg"
+
+# Either downloader is bounded in time and size as a whole, and wget is led through redirects to
+# http(s) only.
+wget_path="    PATH: \"$work/no-curl\""
+while IFS='|' read -r name where path message; do
+  base=$misbehaving/$where variables=${path:+$wget_path} inputs='      timeout: "4"' within=25 \
+    refused "$name" "$message" "$dist/tokenstamp-archive-keyring.gpg"
+done <<'EOF'
+a stalling download by wget|trickle|wget|could not download install.sh within 4 s: nothing installed
+an endless download by curl|endless||install.sh is larger than 1048576 bytes: nothing installed
+an endless download by wget|endless|wget|install.sh is larger than 1048576 bytes: nothing installed
+a redirect to ftp:// for wget|ftp|wget|install.sh is redirected to a URL that is not https:// or http://: nothing installed
+EOF
+base=$misbehaving/moved variables=$wget_path installs "a redirect within the server for wget" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+
+# A wget of BusyBox's is refused by name before it downloads anything, be it Debian's, which
+# takes no -T, or one that takes it: the kind is read from --help, not from what it accepts.
+for kind in debian timeout; do
+  mkdir "$work/busybox-$kind"
+  options='[-cqS] [--spider] [-O FILE] [-o LOGFILE] [--header STR] [--post-data STR] [-Y on/off] [-P DIR] [-U AGENT]'
+  [[ $kind == timeout ]] && options+=' [-T SEC]'
+  cat >"$work/busybox-$kind/wget" <<EOF
+#!/bin/sh
+if [ "\$1" = --help ]; then
+  printf '%s\n\n%s\n' 'BusyBox v1.35.0 multi-call binary.' 'Usage: wget $options URL...' >&2
+  exit 1
+fi
+: >"$work/busybox-$kind.ran"
+exit 1
+EOF
+  chmod +x "$work/busybox-$kind/wget"
+  variables="    PATH: \"$work/busybox-$kind:$work/no-curl\"" refused "BusyBox wget, $kind" \
+    "the wget on the PATH is BusyBox's" "$dist/tokenstamp-archive-keyring.gpg"
+  [[ ! -e $work/busybox-$kind.ran ]] || fail "BusyBox wget, $kind: it was run to download"
+done
+
+# Where the job writes: every temporary folder, the installer's included, is made outside the
+# checkout, in TMPDIR unless it lies in the checkout or is no folder, else in /tmp. A mktemp first
+# on the PATH notes where each is asked for.
+mkdir "$work/spy"
+cat >"$work/spy/mktemp" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/spy.log"
+exec /usr/bin/mktemp "\$@"
+EOF
+chmod +x "$work/spy/mktemp"
+spy_path="    PATH: \"$work/spy:/usr/bin:/bin\""
+while IFS='|' read -r name tmpdir; do
+  : >"$work/spy.log"
+  plant='mkdir tmpy && : >tmpy/.keep' variables="$spy_path
+    TMPDIR: \"$tmpdir\"" installs "$name" "$dist/tokenstamp-archive-keyring.gpg"
+  ! grep -q -- "$work/$name/" "$work/spy.log" ||
+    fail "$name: a temporary folder was made in the checkout:"$'\n'"$(cat "$work/spy.log")"
+  grep -q '^-d /tmp/tokenstamp-install\.' "$work/spy.log" ||
+    fail "$name: the installer did not make its folder in /tmp:"$'\n'"$(cat "$work/spy.log")"
+done <<EOF
+TMPDIR inside the checkout|$work/TMPDIR inside the checkout/tmpy
+TMPDIR that does not exist|$work/nowhere
+TMPDIR that is relative|tmpy
+EOF
+
+# A PATH folder that leads into the checkout some other way than by its name: a link from
+# outside, the checkout named by a path that is not its physical one, a relative entry that
+# CDPATH would send elsewhere. The checkout's gpgv must not be the one that runs.
+ln -s "$work/a link into the checkout/.tokenstamp/bin" "$work/into"
+ln -s "$work/the checkout by another path" "$work/another"
+mkdir -p "$work/cdpath/bin"
+# NAME | PATH's first entry | a variable of the job's | its value
+while IFS='|' read -r name entry variable value; do
+  plant="mkdir -p .tokenstamp/bin bin && cp '$work/forged-gpgv' .tokenstamp/bin/gpgv &&
+    cp '$work/forged-gpgv' bin/gpgv" \
+    variables="    PATH: \"$entry:/usr/bin:/bin\""${variable:+$'\n'"    $variable: \"$value\""} \
+    refused "$name" "does not hold for the keyring" "$work/other.gpg"
+done <<EOF
+a link into the checkout|$work/into||
+the checkout by another path|$work/the checkout by another path/.tokenstamp/bin|CI_PROJECT_DIR|$work/another
+CDPATH set|bin|CDPATH|$work/cdpath
+EOF
+
+# A signed installer that leaves a process running, as a download's timer may be left for a moment:
+# the job goes on once the installer ends, and does not wait for that process. It notes its id in
+# the job's TMPDIR, and is ended here.
+cp -a "$dist" "$work/www/lingering"
+# shellcheck disable=SC2016 # the installer expands its own variables
+(cd "$work/www/lingering" &&
+  sed -i 's|^set -eu$|&\n(exec sleep 120) >/dev/null 2>\&1 </dev/null \&\necho $! >"$TMPDIR/lingering.pid"|' install.sh &&
+  signed_again "$tarball" install.sh) || fail "the lingering installer's release could not be signed"
+begun=$SECONDS
+if ! base=$served/lingering pipeline lingering "$work/other.gpg"; then
+  fail "with an installer that leaves a process running, the pipeline failed:"$'\n'"$(cat "$work/lingering.log")"
+elif ((SECONDS - begun > 40)); then
+  fail "with an installer that leaves a process running, the pipeline took $((SECONDS - begun)) s"
+fi
+[[ -s $work/lingering.tmp/lingering.pid ]] || fail "the lingering installer did not run"
+kill "$(cat "$work/lingering.tmp/lingering.pid" 2>/dev/null)" 2>/dev/null
 
 exit "$failed"

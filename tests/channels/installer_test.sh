@@ -115,8 +115,9 @@ if [[ $got != "$want" ]]; then
   fail "as root, the installed program printed '$got':"$'\n'"$(cat "$work/root.log")"
 else
   listed=$(tar -tzf "$dist/$tarball" | sed -n "s|^${tarball%.tar.gz}/\(bin/.*[^/]\)\$|/usr/local/\1|p;s|^${tarball%.tar.gz}/\(share/.*[^/]\)\$|/usr/local/\1|p" | sort)
-  [[ $(cat "$work/root.files") == "$listed" ]] ||
-    fail "as root, /usr/local holds"$'\n'"$(cat "$work/root.files")"$'\n'"not the tarball's"$'\n'"$listed"
+  # The tarball's files, and the record of the install that --uninstall reads.
+  [[ $(cat "$work/root.files") == "$(sort <<<"$listed"$'\n'/usr/local/share/tokenstamp/installed)" ]] ||
+    fail "as root, /usr/local holds"$'\n'"$(cat "$work/root.files")"$'\n'"not the tarball's and the record"$'\n'"$listed"
   for file in $listed; do
     grep -qxF "  $file" "$work/root.log" || fail "as root, install.sh did not say it installed $file"
   done
@@ -148,8 +149,8 @@ else
   got=$(env -i T=s3cr3t/t0ken "$work/zip/bin/tokenstamp.exe" --clone-url "$url" --token-env T 2>&1)
   [[ $got == "$want" ]] || fail "the zip: the installed tokenstamp.exe printed '$got'"
   listed=$(unzip -Z1 "$work/windows/$zip" | sed -n -E "s#^${zip%.zip}/((bin|share)/.*[^/])\$#\1#p" | sort)
-  [[ $(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort) == "$listed" ]] ||
-    fail "the zip: the prefix holds"$'\n'"$(cd "$work/zip" && find . | sort)"$'\n'"not the zip's"$'\n'"$listed"
+  [[ $(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort) == "$(sort <<<"$listed"$'\n'share/tokenstamp/installed)" ]] ||
+    fail "the zip: the prefix holds"$'\n'"$(cd "$work/zip" && find . | sort)"$'\n'"not the zip's and the record"$'\n'"$listed"
   grep -qxF "installed tokenstamp $version (Windows, x86_64) under $work/zip:" "$work/zip.log" ||
     fail "the zip: install.sh did not say what it installed:"$'\n'"$(cat "$work/zip.log")"
 fi
@@ -227,20 +228,20 @@ done
 row "another key" ":" "signature of SHA256SUMS does not hold" \
   --version "$version" --keyring "$work/other.gpg"
 # What gpgv's status lines say decides, whatever its exit status: each refusal names its reason.
-revoked_key "$work/revoked.gpg" || fail "the revoked key could not be made"
+revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
 expired_key "$work/expired.gpg" || fail "the expired key could not be made"
 expired_subkey "$work/subkey.gpg" || fail "the key with an expired subkey could not be made"
 signature_rows() {
-  row "a revoked key" "signer=revoked@tokenstamp.invalid signed_again $tarball install.sh" \
+  row "a revoked key" "signed_by revoked@tokenstamp.invalid $tarball install.sh" \
     "does not hold for the keyring $work/revoked.gpg: signed by a revoked key: nothing installed" \
     --version "$version" --keyring "$work/revoked.gpg"
   row "a signature made after the key expired" \
-    "signer=expired@tokenstamp.invalid signed_again $tarball install.sh" \
+    "signed_by expired@tokenstamp.invalid $tarball install.sh" \
     "does not hold for the keyring $work/expired.gpg: made after the key expired: nothing installed" \
     --version "$version" --keyring "$work/expired.gpg"
   # The subkey that signs has an expiry of its own, earlier than its primary key's (none).
   row "a signature made after the subkey expired" \
-    "signer=subkey@tokenstamp.invalid signed_again $tarball install.sh" \
+    "signed_by subkey@tokenstamp.invalid $tarball install.sh" \
     "does not hold for the keyring $work/subkey.gpg: made after the key expired: nothing installed" \
     --version "$version" --keyring "$work/subkey.gpg"
   row "a key not in the keyring" ":" "signed by a key that is not in the keyring: nothing installed" \
@@ -248,7 +249,7 @@ signature_rows() {
   row "checksums changed after signing" "printf x >>$tarball; sha256sum -- $tarball >SHA256SUMS" \
     "the signature does not match: nothing installed"
   row "a signature that has expired" \
-    "signer=expired@tokenstamp.invalid signed_at=$((key_made + 3600)) sign_options='--default-sig-expire 1d' signed_again $tarball install.sh" \
+    "at=$((key_made + 3600)) lasting=1d signed_by expired@tokenstamp.invalid $tarball install.sh" \
     "the signature has expired: nothing installed" --version "$version" --keyring "$work/expired.gpg"
   row "a signature that is not one" "echo no signature >SHA256SUMS.asc" \
     "no good signature: nothing installed"
@@ -507,10 +508,10 @@ installs() {
   [[ $got == "$want" ]] || fail "$name: the installed program printed '$got'"
 }
 installs "a signature made before the key expired" \
-  "signer=expired@tokenstamp.invalid signed_at=$((key_made + 3600)) signed_again $tarball install.sh" \
+  "at=$((key_made + 3600)) signed_by expired@tokenstamp.invalid $tarball install.sh" \
   --version "$version" --keyring "$work/expired.gpg"
 installs "a signature made before the subkey expired" \
-  "signer=subkey@tokenstamp.invalid signed_at=$((key_made + 3600)) signed_again $tarball install.sh" \
+  "at=$((key_made + 3600)) signed_by subkey@tokenstamp.invalid $tarball install.sh" \
   --version "$version" --keyring "$work/subkey.gpg"
 installs "a checksum in binary form" \
   "signed_again $tarball install.sh && sha256sum --binary -- $tarball install.sh >SHA256SUMS &&

@@ -7,10 +7,14 @@
 #   unanswering          listens on 127.0.0.1 at a port the kernel picks, accepts every connection
 #                        and never answers; sets `silent` to its address and `silent_pid` to the
 #                        listener's, for the caller to stop (before `serve`, in `stop_also`)
+#   misbehaving DIR      serves on 127.0.0.1 at a port the kernel picks, for any file name F:
+#                        /endless/F, a body with no length that never ends; /trickle/F, one byte
+#                        a second of a long body; /ftp/F, a redirect to ftp://127.0.0.1:1/F;
+#                        /moved/F, a redirect to /files/F, which is DIR/F; sets `misbehaving` to
+#                        its address and `misbehaving_pid` to its id, for the caller to stop as
+#                        `unanswering`'s
 #   other_key FILE       makes the key other@tokenstamp.invalid in GNUPGHOME and exports its
 #                        binary keyring to FILE
-#   revoked_key FILE     makes the key revoked@tokenstamp.invalid in GNUPGHOME and exports it to
-#                        FILE with its revocation, which GNUPGHOME does not import: it still signs
 #   expired_key FILE     makes the key expired@tokenstamp.invalid in GNUPGHOME, made 3 days ago
 #                        and expired 2 days ago as FILE, its exported keyring, says; in GNUPGHOME
 #                        it is then made never to expire, so that it still signs. Sets
@@ -32,10 +36,20 @@
 #                        the top folder of TARBALL unpacked, packs it again and signs it anew, as
 #                        signed_again does
 #   signed_again FILE... writes SHA256SUMS over FILE... and signs it, SHA256SUMS.asc, with the
-#                        other key: a release that a caller trusting that key takes as genuine;
-#                        with `signer` set, with that key, and with `signed_at` set (seconds since
-#                        the epoch), as if at that time, and `sign_options` (gpg's options, one
-#                        a word) added
+#                        other key: a release that a caller trusting that key takes as genuine
+#   signed_by KEY FILE...
+#                        as signed_again, with the key KEY of GNUPGHOME (a user id), with `at`
+#                        set (seconds since the epoch) dated then, and with `lasting` set (as
+#                        1d) expiring that long after
+#   revoked_key NAME FILE
+#                        makes the key NAME@tokenstamp.invalid in GNUPGHOME, where it still signs,
+#                        and writes to FILE its binary keyring with the key's revocation in it,
+#                        and to FILE.asc the same armoured
+#   aged_key NAME        makes the key NAME@tokenstamp.invalid in GNUPGHOME, dated 30 days ago
+#                        and without expiry, and sets `born` to that date
+#   expire_key NAME FILE sets the expiry of NAME's aged key to one day and an hour after `born`,
+#                        as made an hour after it (so what it signed later was made after it
+#                        expired), and exports its binary keyring to FILE
 #   hard_linked TARBALL MEMBER TARGET
 #                        in TARBALL (of the current folder), makes MEMBER (a name under its top
 #                        folder) a hard link to TARGET, as it is written, and signs it with
@@ -54,6 +68,11 @@
 #                        ```FENCE and whose text holds MARK, as the page prints it
 #   placeholder          the address the documents and the installer give the project's
 #                        releases, which a test puts its own server in place of
+#   token_repo DIR TOKEN makes a repository under DIR and serves it over HTTP to TOKEN alone;
+#                        sets `repo_url` to its address and `repo_pid` to the server's
+#   token_cloned NAME DIR LOG
+#                        fails (as tests/faults.sh does, with LOG shown) unless DIR is a clone
+#                        of that repository whose .git/config does not hold the token s3cr3t/t0ken
 
 serve() {
   local log
@@ -118,28 +137,71 @@ listening() {
   echo "$port"
 }
 
+misbehaving() {
+  local log fifo port=''
+  log=$(mktemp) fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  python3 -c '
+import http.server, os, sys, time
+files = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        kind, _, name = self.path.lstrip("/").partition("/")
+        if kind in ("ftp", "moved"):
+            self.send_response(302)
+            self.send_header("Location", ("ftp://127.0.0.1:1/" if kind == "ftp" else "/files/") + name)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if kind == "files":
+            try:
+                with open(os.path.join(files, os.path.basename(name)), "rb") as file:
+                    body = file.read()
+            except OSError:
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        self.send_response(200)
+        if kind == "trickle":
+            self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"x" if kind == "trickle" else b"x" * 65536)
+                self.wfile.flush()
+                if kind == "trickle":
+                    time.sleep(1)
+        except OSError:
+            pass
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
+' "$1" >"$fifo" 2>"$log" &
+  misbehaving_pid=$!
+  # The server's first line is its port: reading waits for it, or for the server's end.
+  read -r port <"$fifo" || :
+  rm -f "$fifo"
+  if [[ $port =~ ^[0-9]+$ ]]; then
+    # shellcheck disable=SC2034 # read by the sourcing test
+    misbehaving=http://127.0.0.1:$port
+    rm -f "$log"
+    return
+  fi
+  kill "$misbehaving_pid" 2>/dev/null
+  echo "FAIL: the misbehaving server did not start: $(<"$log")"
+  exit 1
+}
+
 other_key() {
   gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
     ed25519 sign never 2>/dev/null && gpg --batch --export other@tokenstamp.invalid >"$1"
-}
-
-revoked_key() {
-  gpg --batch --quiet --passphrase '' --quick-generate-key 'revoked <revoked@tokenstamp.invalid>' \
-    ed25519 sign never 2>/dev/null || return
-  local fingerprint
-  fingerprint=$(gpg --batch --with-colons --list-keys revoked@tokenstamp.invalid 2>/dev/null |
-    awk -F: '$1 == "fpr" { print $10; exit }')
-  local home
-  home=$(mktemp -d)
-  chmod 0700 "$home"
-  gpg --batch --export revoked@tokenstamp.invalid >"$home/key.gpg" &&
-    sed 's/^:-----/-----/' "$GNUPGHOME/openpgp-revocs.d/$fingerprint.rev" >"$home/revocation.asc" &&
-    gpg --homedir "$home" --batch --quiet --import "$home/key.gpg" "$home/revocation.asc" 2>/dev/null &&
-    gpg --homedir "$home" --batch --export revoked@tokenstamp.invalid >"$1"
-  local status=$?
-  gpgconf --homedir "$home" --kill all >/dev/null 2>&1
-  rm -rf "$home"
-  return "$status"
 }
 
 expired_key() {
@@ -249,12 +311,50 @@ repack() {
     signed_again "$1" install.sh
 }
 
-# shellcheck disable=SC2086 # sign_options is words of gpg's options
 signed_again() {
   sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
-    gpg --batch --quiet ${signed_at:+--faked-system-time "$signed_at"} ${sign_options:-} \
-      --local-user "${signer:-other@tokenstamp.invalid}" --armor --detach-sign \
+    gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign \
+      -o SHA256SUMS.asc SHA256SUMS
+}
+
+signed_by() {
+  local key=$1
+  shift
+  sha256sum -- "$@" >SHA256SUMS && rm -f SHA256SUMS.asc &&
+    gpg --batch --quiet ${at:+--faked-system-time "$at!"} \
+      ${lasting:+--default-sig-expire "$lasting"} --local-user "$key" --armor --detach-sign \
       -o SHA256SUMS.asc SHA256SUMS 2>/dev/null
+}
+
+revoked_key() {
+  local fpr home
+  gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <$1@tokenstamp.invalid>" \
+    ed25519 sign never 2>/dev/null || return 1
+  fpr=$(gpg --with-colons --list-keys "$1@tokenstamp.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  home=$(mktemp -d) || return 1
+  # The revocation gpg keeps for every key it makes, applied to a copy of the public key only.
+  gpg --batch --export "$1@tokenstamp.invalid" | gpg --homedir "$home" --batch --quiet --import &&
+    sed 's/^:-----BEGIN/-----BEGIN/' "$GNUPGHOME/openpgp-revocs.d/$fpr.rev" |
+    gpg --homedir "$home" --batch --quiet --import 2>/dev/null &&
+    gpg --homedir "$home" --batch --export "$1@tokenstamp.invalid" >"$2" &&
+    gpg --homedir "$home" --batch --armor --export "$1@tokenstamp.invalid" >"$2.asc"
+  local made=$?
+  gpgconf --homedir "$home" --kill all >/dev/null 2>&1
+  rm -rf "$home"
+  return "$made"
+}
+
+aged_key() {
+  born=$(($(date +%s) - 30 * 86400))
+  gpg --batch --quiet --faked-system-time "$born!" --passphrase '' \
+    --quick-generate-key "$1 <$1@tokenstamp.invalid>" ed25519 sign never 2>/dev/null
+}
+
+expire_key() {
+  local fpr
+  fpr=$(gpg --with-colons --list-keys "$1@tokenstamp.invalid" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((born + 3600))!" --passphrase '' \
+    --quick-set-expire "$fpr" 1d 2>/dev/null && gpg --batch --export "$1@tokenstamp.invalid" >"$2"
 }
 
 zipped() {
@@ -314,4 +414,58 @@ printed_block() {
 
 placeholder() {
   echo https://tokenstamp.invalid
+}
+
+# token_repo DIR TOKEN: makes the repository DIR/repo.git, whose one file README says "cloned",
+# and serves it over HTTP on 127.0.0.1 to a request that carries TOKEN as the user name with an
+# empty password, and to no other; sets `repo_url` to its address and `repo_pid` to the server's,
+# for the caller to stop (before `serve`, in `stop_also`).
+token_repo() {
+  local seed=$1/seed tries
+  git init --quiet --bare "$1/repo.git"
+  git init --quiet "$seed"
+  echo cloned >"$seed/README"
+  git -C "$seed" add README
+  git -C "$seed" -c user.name=test -c user.email=test@tokenstamp.invalid commit --quiet -m seed
+  git -C "$seed" push --quiet "$1/repo.git" HEAD:refs/heads/main
+  git -C "$1/repo.git" symbolic-ref HEAD refs/heads/main
+  git -C "$1/repo.git" update-server-info
+  python3 - "$1" "$2" >"$1/repo.port" 2>"$1/repo.log" <<'PY' &
+import base64, functools, http.server, sys
+root, token = sys.argv[1], sys.argv[2]
+want = "Basic " + base64.b64encode((token + ":").encode()).decode()
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.headers.get("Authorization") != want:
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="repo"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+  repo_pid=$!
+  for ((tries = 0; tries < 100; tries++)); do
+    [[ -s $1/repo.port ]] && break
+    sleep 0.05
+  done
+  [[ -s $1/repo.port ]] || {
+    echo "FAIL: the repository's server did not start:"
+    cat "$1/repo.log"
+    kill "$repo_pid" 2>/dev/null
+    exit 1
+  }
+  # shellcheck disable=SC2034 # read by the sourcing test
+  repo_url=http://127.0.0.1:$(cat "$1/repo.port")/repo.git
+}
+
+token_cloned() {
+  if [[ $(cat "$2/README" 2>&1) != cloned ]]; then
+    fail "$1: no clone in $2:"$'\n'"$(cat "$3")"
+  elif grep -qF -e s3cr3t -e t0ken "$2/.git/config"; then
+    fail "$1: the clone's .git/config holds the token"
+  fi
 }

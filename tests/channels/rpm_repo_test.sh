@@ -2,7 +2,8 @@
 # The RPM repository of a signed release, as dnf uses it: served over HTTP, the .repo block exactly
 # as docs/install.md prints it (gpgcheck=1, repo_gpgcheck=1; the address put in place of the
 # placeholder and the key where gpgkey= names it), `dnf install tokenstamp` into an empty root
-# installs the program and it runs there; a repomd.xml changed after signing is refused.
+# installs the program and it runs there; a repomd.xml changed after signing is refused, and so is
+# one signed by a key that the key file holds revoked.
 #
 #   rpm_repo_test.sh DIST_DIR SOURCE_DIR
 set -uo pipefail
@@ -39,11 +40,12 @@ cp -a "$dist" "$work/served"
 serve "$work/served"
 
 # install NAME: dnf installs tokenstamp into a new empty root, with only the printed repository
-# (and its key, where the block names it); dnf's output goes to $work/NAME.log.
+# (and its key, or with `keys` set that file of keys, where the block names it); dnf's output goes
+# to $work/NAME.log.
 install() {
   local root=$work/$1 repos=$work/$1.repos
   mkdir -p "$root$(dirname "$key")" "$repos"
-  cp "$dist/tokenstamp-archive-keyring.asc" "$root$key"
+  cp "${keys:-$dist/tokenstamp-archive-keyring.asc}" "$root$key"
   # The root's key path is also the machine's, as dnf reads gpgkey= outside the root.
   printf '%s\n' "${block//"$(placeholder)"/$served}" |
     sed "s|^gpgkey=file://.*|gpgkey=file://$root$key|" >"$repos/tokenstamp.repo"
@@ -72,6 +74,27 @@ elif [[ -e $work/changed/usr/bin/tokenstamp ]]; then
   fail "dnf refused the changed repomd.xml but left /usr/bin/tokenstamp"
 elif ! grep -qi -e signature -e gpg "$work/changed.log"; then
   fail "dnf refused the changed repomd.xml, but not for its signature:"$'\n'"$(cat "$work/changed.log")"
+fi
+
+# The metadata signed by a key that the key file holds revoked, beside the release's key, which
+# signed the packages: dnf must refuse the metadata for that and install nothing.
+export GNUPGHOME=$work/gnupg
+mkdir -m 0700 "$GNUPGHOME"
+revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
+rm -rf "$work/served"
+cp -a "$dist" "$work/served"
+rm -f "$work/served/rpm/repodata/repomd.xml.asc"
+gpg --batch --quiet --local-user revoked@tokenstamp.invalid --armor --detach-sign \
+  -o "$work/served/rpm/repodata/repomd.xml.asc" "$work/served/rpm/repodata/repomd.xml" ||
+  fail "the revoked key could not sign repomd.xml"
+gpgconf --kill all >/dev/null 2>&1
+cat "$dist/tokenstamp-archive-keyring.asc" "$work/revoked.gpg.asc" >"$work/keys.asc"
+if keys=$work/keys.asc install revoked; then
+  fail "dnf installed from a repository whose repomd.xml a revoked key signed"
+elif [[ -e $work/revoked/usr/bin/tokenstamp ]]; then
+  fail "dnf refused the repository signed by a revoked key but left /usr/bin/tokenstamp"
+elif ! grep -qi -e revoked -e signature -e gpg "$work/revoked.log"; then
+  fail "dnf refused the repository signed by a revoked key, but not for its signature:"$'\n'"$(cat "$work/revoked.log")"
 fi
 
 exit "$failed"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The release's bill of materials: valid CycloneDX 1.6 under the schema's strict validator, and
 # true of the release it sits in. Every other file of SHA256SUMS is a component with that file's
-# SHA-256 and the bill is listed there too; each file that carries the program holds it for the
-# right architectures, and each program the libraries that the machine's dpkg says the toolchain
-# packages are, at their installed versions, with package URLs that name them; it is dated at the
-# tarballs' time. Copies broken one field at a time (the rows below) must each fail validation,
-# so a validator that passes everything fails here.
+# SHA-256 and the bill is listed there too; the source tarball is the bill's source distribution;
+# each file that carries the program holds it for the right architectures, and each program the
+# libraries of the toolchain packages at the versions the release's buildinfo says built it, with
+# package URLs that name them; it is dated at the tarballs' time. Copies broken one field at a
+# time (the rows below) must each fail validation, so a validator that passes everything fails
+# here.
 #
 #   sbom_test.sh DIST_DIR NODE_MODULES
 set -uo pipefail
@@ -14,7 +15,7 @@ dist=$1 modules=$2
 source "${BASH_SOURCE[0]%/*}/../needs.sh"
 # shellcheck source=tests/faults.sh
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
-need_tool node python3 dpkg-query sha256sum
+need_tool node python3 sha256sum
 need_file "$modules/@cyclonedx/cyclonedx-library/package.json" "the npm test tools (npm ci)"
 scratch_dir
 here=${BASH_SOURCE[0]%/*}
@@ -39,9 +40,9 @@ grep -q "  $name\$" "$dist/SHA256SUMS" || fail "SHA256SUMS does not list $name"
 tarballs=("$dist"/tokenstamp-*-linux-*.tar.gz)
 epoch=$(tar --list --verbose --full-time -zf "${tarballs[0]}" | awk 'NR == 1 { print $4 "T" $5 "Z" }')
 
-# Every field the release determines, checked against the release and the machine's dpkg.
+# Every field the release determines, checked against the release and its buildinfo.
 python3 - "$bill" "$dist" "$epoch" <<'EOF' || failed=1
-import hashlib, json, pathlib, re, subprocess, sys
+import hashlib, json, pathlib, re, sys
 from urllib.parse import unquote
 
 bill_path, dist, epoch = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
@@ -77,6 +78,26 @@ for name in components:
     if name not in listed:
         problem(f"{name} is in the bill but not in SHA256SUMS")
 
+# The source tarball, the one .tar.gz that is no architecture's, is the release's source.
+sources = [n for n in listed if n.endswith(".tar.gz") and "-linux-" not in n]
+given = [(r.get("url"), [h.get("content") for h in r.get("hashes", [])])
+         for r in bill.get("metadata", {}).get("component", {}).get("externalReferences", [])
+         if r.get("type") == "source-distribution"]
+if given != [(name, [listed[name]]) for name in sources] or len(sources) != 1:
+    problem(f"the bill's source distribution is {given}, the release's source tarball {sources}")
+
+# What built the release: the buildinfo's packages, each with its version and the architectures
+# its line allows (a package of the build machine's own architecture, or of none, is named alone).
+buildinfos = sorted(dist.glob("tokenstamp-*.buildinfo"))
+if len(buildinfos) != 1:
+    problem(f"{dist} holds {len(buildinfos)} buildinfo files, not one")
+info = buildinfos[0].read_text() if buildinfos else ""
+native = re.search(r"^Build-Architecture: (\S+)$", info, re.M)
+built_with = {}
+for m in re.finditer(r"^ ([^ :]+)(?::(\S+))? \(= ([^)]+)\),?$", info, re.M):
+    built_with[m.group(1)] = (m.group(3), [m.group(2)] if m.group(2) else
+                              [native.group(1) if native else "", "all"])
+
 debs = sorted(re.fullmatch(r"tokenstamp_[^_]+_(.+)\.deb", n).group(1)
               for n in listed if n.endswith(".deb"))
 def archs_in(component):
@@ -90,7 +111,7 @@ for name, component in components.items():
         want = debs
     elif name.endswith("-windows-x86_64.zip"):
         want = ["windows-x86_64"]
-    elif name.endswith((".rpm", ".tar.gz")):
+    elif name.endswith(".rpm") or re.fullmatch(r"tokenstamp-.+-linux-.+\.tar\.gz", name):
         want = ["one"]
     else:
         want = []
@@ -110,13 +131,12 @@ for name, component in components.items():
             package, version, arch = m.group(1), unquote(m.group(2)), m.group(3)
             if "+" in m.group(2):
                 problem(f"{purl}: '+' in a version must be written %2B")
-            installed = subprocess.run(
-                ["dpkg-query", "-W", "-f=${Version} ${Architecture}", package],
-                capture_output=True, text=True).stdout
+            installed = f"{built_with.get(package, ('', ''))[0]} {arch}" \
+                if arch in built_with.get(package, ('', ''))[1] else ""
             if installed != f"{version} {arch}" or library.get("name") != package or \
                     library.get("version") != version:
                 problem(f"{library.get('bom-ref')}: {library.get('name')} {library.get('version')} "
-                        f"({purl}), installed: {installed!r}")
+                        f"({purl}), the buildinfo: {installed!r}")
             if not library.get("licenses"):
                 problem(f"{library.get('bom-ref')}: no licence")
 

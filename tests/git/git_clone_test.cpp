@@ -336,47 +336,66 @@ const Refused kRefused[] = {
     {"the right token with a tab after it", "http://%/served.git", "right-token\t", 128},
     {"the right token with a line feed after it", "http://%/served.git", "right-token\n", 1},
     {"the right token with a carriage return after it", "http://%/served.git", "right-token\r", 1},
+    {"a token that spells an escaped colon", "http://%/served.git", "right%3Atoken", 128},
 };
+
+// What the recipe adds when git fails and the token holds a colon.
+constexpr std::string_view kColonHint =
+    "git_with_token: the value of GIT_TOKEN holds a colon, and servers that split the credential "
+    "at its first colon refuse it: the likely cause of this failure\n";
 
 class WrongToken : public Served, public testing::WithParamInterface<Refused> {};
 
-// The clone fails by itself, not at the time limit (status 124), and asks nobody.
+// The clone fails by itself, not at the time limit (status 124), and asks nobody; no token here
+// holds a colon, so nothing blames one.
 TEST_P(WrongToken, FailsAtOnceAndTellsNobody) {
   const Refused& row = GetParam();
   const gitclient::Ran ran = cloneWithToken({"GIT_TOKEN=" + row.given}, cloneUrl(row.url));
   EXPECT_EQ(ran.status, row.status) << ran.output;
+  EXPECT_EQ(ran.output.find(kColonHint), std::string::npos) << ran.output;
   EXPECT_FALSE(fs::exists(lastClone() / "served.txt"));
   expectKeptSecret(ran, row.given);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WrongToken, testing::ValuesIn(kRefused), table::RowName{});
 
-// tokenstamp says nothing when the variable is unset or empty; the recipe names the variable it
-// was given and stops before git, which would otherwise go on with an empty URL.
+// tokenstamp says nothing when the variable is unset or empty; the recipe stops before git, which
+// would otherwise go on with an empty URL. It names the variable only when one of that name is set
+// and empty: what names no variable may be the token itself, passed by mistake for its name.
 struct Missing {
   const char* name;
   const char* variable;
   std::vector<std::string> env;
+  std::string says;
 };
 
+const std::string kUnset =
+    "git_with_token: the variable its second argument names is unset; the argument is the "
+    "variable's name, not the token\n";
+
 const Missing kMissing[] = {
-    {"unset", "GIT_TOKEN", {}},
-    {"empty", "GIT_TOKEN", {"GIT_TOKEN="}},
-    {"unset while another variable holds the token", "OTHER_REPO_TOKEN", {"GIT_TOKEN=right-token"}},
+    {"unset", "GIT_TOKEN", {}, kUnset},
+    {"empty", "GIT_TOKEN", {"GIT_TOKEN="}, "git_with_token: GIT_TOKEN is empty\n"},
+    {"unset while another variable holds the token",
+     "OTHER_REPO_TOKEN",
+     {"GIT_TOKEN=right-token"},
+     kUnset},
     {"empty while another variable holds the token",
      "OTHER_REPO_TOKEN",
-     {"OTHER_REPO_TOKEN=", "GIT_TOKEN=right-token"}},
+     {"OTHER_REPO_TOKEN=", "GIT_TOKEN=right-token"},
+     "git_with_token: OTHER_REPO_TOKEN is empty\n"},
+    {"the token's value given as its name", "abc123", {"GIT_TOKEN=abc123"}, kUnset},
 };
 
 class MissingToken : public Served, public testing::WithParamInterface<Missing> {};
 
-TEST_P(MissingToken, NamesTheVariableAndStopsBeforeGit) {
+TEST_P(MissingToken, StopsBeforeGitAndNamesOnlyAVariableThatIsSet) {
   const Missing& row = GetParam();
   const std::string url = cloneUrl("http://%/served.git");
   const gitclient::Ran ran =
       withToken(row.env, url, {"clone", "-q", url, nextClone().string()}, "", row.variable);
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.output, "git_with_token: " + std::string(row.variable) + " is unset or empty\n");
+  EXPECT_EQ(ran.output, row.says);
   EXPECT_FALSE(fs::exists(lastClone()));
 }
 
@@ -385,10 +404,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingToken, testing::ValuesIn(kMissing), table:
 // A token holding a colon cannot be told apart from a user name and password: the client sends
 // "tok:en:", which a server splits at the first colon into the user name "tok" and the password
 // "en:". So the server refuses it, whether the token comes through the recipe or the header form
-// of docs/git-and-pipelines.md, even though it is the very token the server wants.
+// of docs/git-and-pipelines.md, even though it is the very token the server wants; the recipe then
+// says, last, that the colon is the likely cause (a token such as "token:" would be found in the
+// recipe's own "git_with_token:", so none here ends that way).
 const Token kColonTokens[] = {
     {"colon in the middle", "tok:en"},
-    {"colon at the end", "token:"},
+    {"colon at the end", "s3cret:"},
     {"4 KiB long with colons", "a:b" + longToken().substr(3)},
 };
 
@@ -400,6 +421,7 @@ TEST_P(ColonToken, IsRefusedThoughTheServerWantsIt) {
   const std::string url = cloneUrl("http://%/served.git");
   const gitclient::Ran recipe = cloneWithToken({"GIT_TOKEN=" + token.bytes}, url);
   EXPECT_EQ(recipe.status, 128) << recipe.output;
+  EXPECT_TRUE(recipe.output.ends_with(kColonHint)) << recipe.output;
   EXPECT_FALSE(fs::exists(lastClone() / "served.txt"));
   expectKeptSecret(recipe, token.bytes);
   const gitclient::Ran header = viaHeader({"GIT_TOKEN=" + token.bytes}, url);

@@ -175,7 +175,8 @@ constexpr rlim_t kSweepEnd = rlim_t{4} << 20;
 
 TEST(AddressSpaceFromStart, LongCloneUrlNeverEndsBySignal) {
 #ifndef TOKENSTAMP_STATIC_BINARY
-  GTEST_SKIP() << "the address space needed before main is the static release binary's";
+  GTEST_SKIP() << "how little memory the program starts in is checked on the static release "
+                  "binary only: cmake --workflow --preset release-test runs this test";
 #endif
   if (const char* why = whyNoLimitBindsTheProgramAlone()) {
     GTEST_SKIP() << why;

@@ -155,6 +155,9 @@ const Row kRows[] = {
      "parse \"xxxxx@git.example.com/r.git\\n\"", "glpat-AbCdEf1234567890"},
     {"commercial at written encoded", stamp("https://user:SECRETPASSWORD%40git.example.com/r.git"),
      1, "invalid port \"xxxxx\" after host", "SECRETPASSWORD"},
+    {"password repeated as the port",
+     stamp(std::string("https://ci:") + kPassword + "@h:" + kPassword + "/r"), 1,
+     "parse \"https://xxxxx@h:xxxxx/r\": invalid port \"xxxxx\" after host\n"},
 
     // The faulty argument itself carries a credential URL, on standard output and standard error.
     {"clone URL in the same word as its option",

@@ -310,8 +310,9 @@ TEST_P(Sinks, StatusZeroOnlyWhenTheReaderGotTheWholeLine) {
 #endif
 #ifndef TOKENSTAMP_STATIC_BINARY
   if (row.kind == Kind::NonBlockingPipeNoFiles) {
-    GTEST_SKIP() << "a dynamically linked binary's loader needs descriptors to start; the static "
-                    "release build runs this row";
+    GTEST_SKIP() << "a start with no descriptor free is checked on the static release binary "
+                    "only, as this build's loader needs one: cmake --workflow --preset "
+                    "release-test runs this row";
   }
 #endif
   if (row.kind == Kind::NonBlockingPipeNoFiles && e2e::underEmulation()) {

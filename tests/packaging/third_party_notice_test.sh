@@ -53,10 +53,13 @@ check() {
     [[ " ${expected[*]} " == *" $source (= $sourceVersion),"* ]] ||
       expected+=("$source (= $sourceVersion),")
   done
-  local licence
+  local licence version
+  version=$(sed -n 's/^project(tokenstamp VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
   for licence in "Licence:  LGPL-2.1-or-later" "Licence:  GPL-3.0-or-later WITH GCC-exception-3.1" \
     "Runtime Library Exception" "relink" "\`cmake --workflow --preset $preset\`." \
-    "The relinked program is build/$preset/tokenstamp."; do
+    "The relinked program is build/$preset/tokenstamp." \
+    "source tarball tokenstamp-$version.tar.gz" "\`tar -xzf tokenstamp-$version.tar.gz\`" \
+    "tokenstamp-$version/ run \`cmake --workflow --preset $preset\`."; do
     grep -qF -- "$licence" <<<"$text" || fail "$arch: the notice does not say '$licence'"
   done
 

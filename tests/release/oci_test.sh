@@ -116,7 +116,7 @@ for debArch in "${arches[@]}"; do
     fail "$arch: /tokenstamp is not the tarball's binary"
   cmp -s "$root/LICENSE" "$source/LICENSE" || fail "$arch: /LICENSE is not the source's"
   if [[ -e $source/tools/third-party-notice ]]; then
-    (cd "$source" && tools/third-party-notice "$debArch") | cmp -s - "$root/THIRD-PARTY" ||
+    dist_notice "$source" "$debArch" | cmp -s - "$root/THIRD-PARTY" ||
       fail "$arch: /THIRD-PARTY is not the $debArch notice"
   fi
 

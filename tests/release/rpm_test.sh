@@ -95,7 +95,7 @@ for debArch in "${arches[@]}"; do
   zcat "$root/usr/share/man/man1/tokenstamp.1.gz" | cmp -s - "$source/man/tokenstamp.1" ||
     fail "$arch: the installed man page is not the source's"
   if [[ -e $source/tools/third-party-notice ]]; then
-    (cd "$source" && tools/third-party-notice "$debArch") |
+    dist_notice "$source" "$debArch" |
       cmp -s - "$root/usr/share/licenses/tokenstamp/THIRD-PARTY" ||
       fail "$arch: THIRD-PARTY is not the $debArch notice"
   fi

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,37 @@ const Row kSecret[] = {
      "https://h/s3cr3t%252Gt0ken", text::Form::Raw, text::Cover::Runs, "s3cr3t/t0ken"},
 };
 
+// The zone's password, or its user name when it has none, wherever else its source holds it.
+const Row kRepeated[] = {
+    {"password repeated as the port", "https://ci:PASSWD@h:PASSWD/r", 0, kRest,
+     "https://xxxxx@h:xxxxx/r"},
+    {"password repeated escaped", "https://ci:PASSWD@h/%50ASS%57D", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"password repeated escaped twice", "https://ci:PASSWD@h/%2550ASSWD", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"password escaped in the zone and repeated as it is", "https://ci:P%41SS%2fD@h/PASS/D", 0,
+     kRest, "https://xxxxx@h/xxxxx"},
+    {"password holding a colon", "https://ci:ab:cd@h/ab:cd/cd", 0, kRest,
+     "https://xxxxx@h/xxxxx/cd"},
+    {"password holding a scheme's slashes", "https://ci:ab://PASSWD@h/ab://PASSWD", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"user name beside a password", "https://oauth2:PASSWD@h/oauth2/PASSWD", 0, kRest,
+     "https://xxxxx@h/oauth2/xxxxx"},
+    {"user name without a password", "https://glpat-Ab12@h/glpat-Ab12", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"user name before an empty password", "https://glpat-Ab12:@h/glpat-Ab12", 0, kRest,
+     "https://xxxxx@h/xxxxx"},
+    {"password in an echoed argument", "--clone-url https://ci:PASSWD@h:PASSWD/r", 2, kRest,
+     "xxxxx@h:xxxxx/r"},
+    {"user name in an echoed argument", "--https://glpat-Ab12@h/glpat-Ab12", 1, kRest,
+     "xxxxx@h/xxxxx"},
+    {"part of the quoted text beyond the zone", "https://ci:PASSWD@h/PASSWD", 19, kRest, "/xxxxx"},
+    {"detail that touches a repeat", "https://ci:PASSWD@h/%PASSWD", 20, 3, "\"xxxxx\"",
+     text::Form::Quoted, text::Cover::Whole},
+    {"repeat beside the token", "https://ci:PASSWD@h/PASSWD/abcd/r", 0, kRest,
+     "https://xxxxx@h/xxxxx/xxxxx/r", text::Form::Raw, text::Cover::Runs, "abcd"},
+};
+
 class Gate : public testing::TestWithParam<Row> {};
 
 TEST_P(Gate, HidesWhatMayBeSecret) {
@@ -101,6 +134,7 @@ TEST_P(Gate, HidesWhatMayBeSecret) {
 
 INSTANTIATE_TEST_SUITE_P(Zone, Gate, testing::ValuesIn(kZone), table::RowName{});
 INSTANTIATE_TEST_SUITE_P(Secret, Gate, testing::ValuesIn(kSecret), table::RowName{});
+INSTANTIATE_TEST_SUITE_P(Repeated, Gate, testing::ValuesIn(kRepeated), table::RowName{});
 
 TEST(GateWords, NeverHidesTheProgramsOwnWords) {
   const std::string_view source = "--x=https://u:pw@h";
@@ -118,6 +152,11 @@ struct PlacesRow {
   std::vector<text::Span> places;
 };
 
+// Views that end one byte into an escape, cut from buffers whose next byte would complete it: a
+// search that reads past the end of its source would find the escape there.
+constexpr std::string_view kEscapeAhead = "abc%41";
+constexpr std::string_view kEscapedEscapeAhead = "abc%2541";
+
 const PlacesRow kPlaces[] = {
     {"every place in order", "abcd-abcd", "abcd", {{0, 4}, {5, 9}}},
     {"overlapping places", "aaaaa", "aaaa", {{0, 4}, {1, 5}}},
@@ -129,12 +168,27 @@ const PlacesRow kPlaces[] = {
     {"percent sign escaped twice", "x%2525%x", "x%%x", {{0, 8}}},
     {"escaped percent sign cut short before its digits", "abc%256", "abcd", {}},
     {"escaped percent sign read as it stands", "ab%25cd", "ab%cd", {{0, 7}}},
+    {"escape completed only past the end of the view", kEscapeAhead.substr(0, 5), "abcA", {}},
+    {"escaped escape completed only past the end of the view",
+     kEscapedEscapeAhead.substr(0, 7),
+     "abcA",
+     {}},
 };
+
+// The places of `secret` in a copy of `source` in a heap block of exactly its size, so that a read
+// past its end is caught by AddressSanitizer instead of landing on the next byte of a literal.
+std::vector<text::Span> placesInExactCopy(std::string_view source, std::string_view secret) {
+  const auto buffer = std::make_unique<char[]>(source.size());
+  std::memcpy(buffer.get(), source.data(), source.size());
+  return text::secretPlaces(std::string_view(buffer.get(), source.size()), secret);
+}
 
 class SecretPlaces : public testing::TestWithParam<PlacesRow> {};
 
 TEST_P(SecretPlaces, FindsEverySpelling) {
-  EXPECT_EQ(text::secretPlaces(GetParam().source, GetParam().secret), GetParam().places);
+  const PlacesRow& row = GetParam();
+  EXPECT_EQ(text::secretPlaces(row.source, row.secret), row.places);
+  EXPECT_EQ(placesInExactCopy(row.source, row.secret), row.places);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecretPlaces, testing::ValuesIn(kPlaces), table::RowName{});
@@ -202,6 +256,35 @@ TEST(SecretPlacesBound, SearchesToTheEndJustUnderTheCap) {
   EXPECT_GT(search.steps, kStepCap - 1024) << "the fixture no longer comes close to the cap";
   EXPECT_LE(search.steps, kStepCap);
 }
+
+// "abcd" over "abc" again and again: every start spells three bytes and fails the fourth, four
+// steps a start, so 2^18 starts take exactly the cap. The search that may take the cap's last step
+// must end with no place; one start more needs a step past the cap, so the whole input is hidden.
+struct CapEdgeRow {
+  const char* name;
+  std::size_t starts;
+  bool hidesAll;
+};
+
+const CapEdgeRow kCapEdge[] = {
+    {"the last step allowed", kStepCap / 4, false},
+    {"one step past the cap", kStepCap / 4 + 1, true},
+};
+
+class SecretPlacesCapEdge : public testing::TestWithParam<CapEdgeRow> {};
+
+TEST_P(SecretPlacesCapEdge, TakesTheCapsLastStepAndNoMore) {
+  std::string source;
+  for (std::size_t i = 0; i < GetParam().starts; ++i) {
+    source += "abc";
+  }
+  const text::SecretSearch search = text::searchSecret(source, "abcd");
+  const std::vector<text::Span> whole = {{.begin = 0, .end = source.size()}};
+  EXPECT_EQ(search.places, GetParam().hidesAll ? whole : std::vector<text::Span>{});
+  EXPECT_EQ(search.steps, kStepCap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SecretPlacesCapEdge, testing::ValuesIn(kCapEdge), table::RowName{});
 
 // A secret of 64 percent signs over 100 escaped ones: at every "%25" two ways open, the sign as it
 // is (which the "2" after it ends) and the escape, so the search follows both at each byte. A start
