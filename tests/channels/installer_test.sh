@@ -783,7 +783,9 @@ for system in linux windows; do
   fresh_release "$from"
   trusted "$system"
   # In a subshell of its own, which says on its stderr that the installer was killed.
-  (env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL=mv AT="$((renames - 1))" ACTION=KILL \
+  # Its scratch folder, which nothing removes after SIGKILL, goes where the test's own does.
+  mkdir -p "$work/killed-tmp"
+  (env -i HOME="$work" PATH="$path" TMPDIR="$work/killed-tmp" COUNT="$work/count" TOOL=mv AT="$((renames - 1))" ACTION=KILL \
     "$dash" "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" \
     >/dev/null 2>&1; :) 2>/dev/null
   [[ ! -e $prefix/$program ]] ||
