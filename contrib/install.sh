@@ -41,7 +41,8 @@ give it --version V and --keyring FILE.
                    this copy carries, $carried)
   --prefix DIR     where to install (default: /usr/local as root, \$HOME/.local otherwise)
   --timeout SECONDS
-                   the longest one file's download may take, retries included (default: 120)
+                   the longest one file's download may take, retries and redirects included
+                   (default: 120, at most 999999)
   --uninstall      remove what an install under the prefix put there, by the record it left
                    in \$PREFIX/share/tokenstamp/installed, and nothing else
   --help           print this and exit
@@ -53,6 +54,7 @@ say() {
 }
 
 die() {
+  said=yes
   say "$@"
   exit 1
 }
@@ -81,6 +83,11 @@ shown_url() {
   esac
 }
 
+# has_control VALUE: VALUE holds a control character (a line feed included).
+has_control() {
+  printf '%s' "$1" | LC_ALL=C awk '/[\001-\037\177]/ { found = 1 } END { exit !(found || NR > 1) }'
+}
+
 # needs_value OPTION ARGUMENTS-LEFT: an option's value must follow it.
 needs_value() {
   [ "$2" -ge 2 ] || {
@@ -92,31 +99,6 @@ needs_value() {
 
 # The record an install leaves under its prefix, of what --uninstall removes.
 record=share/tokenstamp/installed
-
-# record_install: writes the record: every file this install and any earlier one into the prefix
-# put there and every folder they made, as lines `file PATH` and `folder PATH` under the prefix
-# (`.` for the prefix itself).
-record_install() {
-  if ! { existing "$prefix/${record%/*}" >/dev/null && mkdir -p "$prefix/${record%/*}"; }; then
-    die "installed, but cannot make $(shown "$prefix/${record%/*}"): --uninstall will not know what to remove"
-  fi
-  if ! {
-    [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
-    sed 's/^/file /' "$scratch/list"
-    echo "file $record"
-    if [ -f "$scratch/made" ]; then
-      while IFS= read -r made; do
-        case $made in
-          "$prefix") echo "folder ." ;;
-          "$prefix"/*) echo "folder ${made#"$prefix"/}" ;;
-        esac
-      done <"$scratch/made"
-    fi
-  } | LC_ALL=C sort -u >"$prefix/$record.new.$$" || ! mv -f "$prefix/$record.new.$$" "$prefix/$record"; then
-    rm -f "$prefix/$record.new.$$"
-    die "installed, but cannot write $(shown "$prefix/$record"): --uninstall will not know what to remove"
-  fi
-}
 
 # uninstall: removes the files the record under the prefix names, then each folder it names that
 # is empty by then, the deepest first: a folder that holds anything else stays, and so does
@@ -156,297 +138,527 @@ keyring=
 prefix=
 timeout=120
 uninstall=
-while [ $# -gt 0 ]; do
-  case $1 in
-    --version)
-      needs_value "$1" $#
-      version=$2
-      shift 2
-      ;;
-    --base-url)
-      needs_value "$1" $#
-      base_url=$2
-      shift 2
-      ;;
-    --keyring)
-      needs_value "$1" $#
-      keyring=$2
-      shift 2
-      ;;
-    --prefix)
-      needs_value "$1" $#
-      prefix=$2
-      shift 2
-      ;;
-    --timeout)
-      needs_value "$1" $#
-      timeout=$2
-      shift 2
-      ;;
-    --uninstall)
-      uninstall=yes
-      shift
-      ;;
-    --help)
-      usage
-      exit 0
-      ;;
-    *)
-      say "unknown argument: $(shown "$1")"
-      usage >&2
-      exit 2
-      ;;
+read_arguments() {
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --version)
+        needs_value "$1" $#
+        version=$2
+        shift 2
+        ;;
+      --base-url)
+        needs_value "$1" $#
+        base_url=$2
+        shift 2
+        ;;
+      --keyring)
+        needs_value "$1" $#
+        keyring=$2
+        shift 2
+        ;;
+      --prefix)
+        needs_value "$1" $#
+        prefix=$2
+        shift 2
+        ;;
+      --timeout)
+        needs_value "$1" $#
+        timeout=$2
+        shift 2
+        ;;
+      --uninstall)
+        uninstall=yes
+        shift
+        ;;
+      --help)
+        usage
+        exit 0
+        ;;
+      *)
+        # --base-url=URL is no option of ours, but its password is as secret as another's.
+        say "unknown argument: $(shown_url "$1")"
+        usage >&2
+        exit 2
+        ;;
+    esac
+  done
+}
+
+check_arguments() {
+  [ -n "$version" ] || die "this copy was not published with a release: give --version V"
+  case $version in
+    *[!A-Za-z0-9.~+-]* | "") die "not a version: $(shown "$version")" ;;
   esac
-done
+  case $timeout in
+    *[!0-9]* | "" | 0* | ???????*) die "not a number of seconds from 1 to 999999: $(shown "$timeout")" ;;
+  esac
+  base_url=${base_url:-$releases/$version}
+  base_url=${base_url%/}
+  # A URL of another kind would reach the downloader as something else: one starting with - as an
+  # option of curl's, one of another scheme as a file or a protocol nobody meant, one with a line
+  # feed as two lines of a CI log.
+  has_control "$base_url" && die "the base URL holds a control character: $(shown_url "$base_url")"
+  case $base_url in
+    [Hh][Tt][Tt][Pp]://* | [Hh][Tt][Tt][Pp][Ss]://*) ;;
+    *) die "the base URL must start with https:// or http://: $(shown_url "$base_url")" ;;
+  esac
+  url_rest=${base_url#*://}
+  url_host=${url_rest%%[/?#]*}
+  [ -n "${url_host##*@}" ] || die "the base URL names no host: $(shown_url "$base_url")"
+}
 
-if [ -z "$prefix" ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    prefix=/usr/local
-  else
-    [ -n "${HOME:-}" ] || die "HOME is not set: give --prefix DIR"
-    prefix=$HOME/.local
+pick_prefix() {
+  if [ -z "$prefix" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+      prefix=/usr/local
+    else
+      [ -n "${HOME:-}" ] || die "HOME is not set: give --prefix DIR"
+      prefix=$HOME/.local
+    fi
   fi
-fi
-if [ -n "$uninstall" ]; then
-  uninstall
-  exit 0
-fi
-
-[ -n "$version" ] || die "this copy was not published with a release: give --version V"
-case $version in
-  *[!A-Za-z0-9.~+-]* | "") die "not a version: $(shown "$version")" ;;
-esac
-case $timeout in
-  *[!0-9]* | "" | 0* | ???????*) die "not a number of seconds from 1 to 999999: $(shown "$timeout")" ;;
-esac
-base_url=${base_url:-$releases/$version}
-base_url=${base_url%/}
-# A URL of another kind would reach the downloader as something else: one starting with - as an
-# option of curl's, one of another scheme as a file or a protocol nobody meant.
-case $base_url in
-  [Hh][Tt][Tt][Pp]://?* | [Hh][Tt][Tt][Pp][Ss]://?*) ;;
-  *) die "the base URL must start with https:// or http://: $(shown_url "$base_url")" ;;
-esac
+}
 
 # Git Bash and MSYS2 name Windows after the shell's environment (MINGW64_NT-10.0-19045,
 # MSYS_NT-10.0-19045, UCRT64_NT-10.0-19045): there the release's zip is the one to take. The
 # tarballs are named by the machine's `uname -m`; a few kernels name the same machine otherwise.
-system=$(uname -s) || die "uname -s does not name this system"
-machine=$(uname -m) || die "uname -m does not name this machine"
-case $system in
-  MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*) windows=yes ;;
-  *) windows= ;;
-esac
-if [ -n "$windows" ]; then
-  case $machine in
-    x86_64) arch=x86_64 ;;
-    *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
+pick_archive() {
+  system=$(uname -s) || die "uname -s does not name this system"
+  machine=$(uname -m) || die "uname -m does not name this machine"
+  case $system in
+    MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*) windows=yes ;;
+    *) windows= ;;
   esac
-  archive=tokenstamp-$version-windows-$arch.zip kind=zip
-  top=${archive%.zip} program=bin/tokenstamp.exe built="Windows, $arch"
-  gpgv_from="in MSYS2: pacman -S gnupg"
-  command -v unzip >/dev/null 2>&1 ||
-    die "unzip unpacks the Windows zip and is not installed (in MSYS2: pacman -S unzip)"
-else
-  case $machine in
-    x86_64 | amd64) arch=x86_64 ;;
-    aarch64 | arm64) arch=aarch64 ;;
-    armv7l | armv8l) arch=armv7l ;;
-    ppc64le | s390x | riscv64) arch=$machine ;;
-    *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
-  esac
-  archive=tokenstamp-$version-linux-$arch.tar.gz kind=tarball
-  top=${archive%.tar.gz} program=bin/tokenstamp built=$arch
-  gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
-fi
+  if [ -n "$windows" ]; then
+    case $machine in
+      x86_64) arch=x86_64 ;;
+      *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
+    esac
+    archive=tokenstamp-$version-windows-$arch.zip kind=zip
+    top=${archive%.zip} program=bin/tokenstamp.exe built="Windows, $arch"
+    gpgv_from="in MSYS2: pacman -S gnupg"
+    command -v unzip >/dev/null 2>&1 ||
+      die "unzip unpacks the Windows zip and is not installed (in MSYS2: pacman -S unzip)"
+  else
+    case $machine in
+      x86_64 | amd64) arch=x86_64 ;;
+      aarch64 | arm64) arch=aarch64 ;;
+      armv7l | armv8l) arch=armv7l ;;
+      ppc64le | s390x | riscv64) arch=$machine ;;
+      *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
+    esac
+    archive=tokenstamp-$version-linux-$arch.tar.gz kind=tarball
+    top=${archive%.tar.gz} program=bin/tokenstamp built=$arch
+    gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
+  fi
+}
 
-command -v gpgv >/dev/null 2>&1 ||
-  die "gpgv checks the release's signature and is not installed ($gpgv_from)"
-if command -v sha256sum >/dev/null 2>&1; then
-  sha256() { sha256sum <"$1" | cut -d' ' -f1; }
-elif command -v shasum >/dev/null 2>&1; then
-  sha256() { shasum -a 256 <"$1" | cut -d' ' -f1; }
-else
-  die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
-fi
+# The largest file of each kind a download may bring: many times what a release holds today (an
+# archive of under 1 MB, SHA256SUMS of a few kB, a signature of under 1 kB), and far from what
+# would fill the scratch folder's disk.
+archive_limit=67108864 sums_limit=1048576 signature_limit=65536
+
 # Each download runs in the background: a signal then ends the installer at once rather than
 # when the download does, and a watchdog ends the download once $timeout seconds have passed,
-# however the downloader's own timeouts and retries add up. Both are put there by exec, so that
+# however the downloader's own timeouts, retries and redirects add up, or once the file is larger
+# than its limit, whether or not the server said its length. Both are put there by exec, so that
 # the ids the installer kills are theirs.
-connect=$timeout
-[ "$connect" -le 30 ] || connect=30
-if command -v curl >/dev/null 2>&1; then
-  downloader=curl
-  fetch() {
-    exec curl --fail --silent --show-error --location --proto '=https,http' \
-      --proto-redir '=https,http' --connect-timeout "$connect" --max-time "$timeout" \
-      --retry 2 --retry-max-time "$timeout" -o "$2" "$1"
-  }
-elif command -v wget >/dev/null 2>&1; then
-  downloader=wget
-  fetch() { exec wget --quiet --timeout="$connect" --tries=3 -O "$2" "$1"; }
-else
-  die "neither curl nor wget is installed: install one of them to download the release"
-fi
-command -v sleep >/dev/null 2>&1 || die "sleep is not installed, and it bounds each download"
+pick_tools() {
+  command -v gpgv >/dev/null 2>&1 ||
+    die "gpgv checks the release's signature and is not installed ($gpgv_from)"
+  if command -v sha256sum >/dev/null 2>&1; then
+    sha256() { sha256sum <"$1" | cut -d' ' -f1; }
+  elif command -v shasum >/dev/null 2>&1; then
+    sha256() { shasum -a 256 <"$1" | cut -d' ' -f1; }
+  else
+    die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
+  fi
+  connect=$timeout
+  [ "$connect" -le 30 ] || connect=30
+  # Both downloaders are kept from the configuration files of the job's home (-q first for curl,
+  # --no-config for wget): a file committed where HOME points could send them anywhere, with
+  # anything.
+  if command -v curl >/dev/null 2>&1; then
+    downloader=curl backstop=1
+    fetch() {
+      exec curl -q --globoff --fail --silent --show-error --location --max-redirs "$redirects" \
+        --proto '=https,http' --proto-redir '=https,http' --connect-timeout "$connect" \
+        --max-time "$timeout" --max-filesize "$3" --retry 2 --retry-max-time "$timeout" \
+        -o "$2" "$1"
+    }
+  elif command -v wget >/dev/null 2>&1; then
+    # The kinds of wget take different options, and one can crash on an option it was not built
+    # with: the kind is told by what its help says, never by trying.
+    wget_help=$(wget --help 2>&1) || :
+    case $wget_help in
+      "GNU Wget"*) ;;
+      *BusyBox*)
+        die "the wget here is busybox's, which follows every redirect, to ftp:// as well, and cannot be told not to: install curl or GNU wget"
+        ;;
+      *) die "the wget here is neither GNU wget nor busybox's, and its options are unknown: install curl or GNU wget" ;;
+    esac
+    downloader=wget backstop=0
+    # GNU wget follows a redirect to any scheme it knows: it takes none, and download follows
+    # each in the script.
+    fetch() {
+      exec wget --no-config --quiet --server-response --timeout="$connect" --tries=3 \
+        --max-redirect=0 -O "$2" "$1" 2>"$scratch/response"
+    }
+  else
+    die "neither curl nor wget is installed: install one of them to download the release"
+  fi
+  command -v sleep >/dev/null 2>&1 || die "sleep is not installed, and it bounds each download"
+  # A fraction of a second between two looks at a file's size, where sleep takes one.
+  tick=1
+  sleep 0.01 2>/dev/null && tick=0.2
+}
+redirects=5
+nl='
+'
 
 fetcher=
 watchdog=
 scratch=
-earlier=
+stage="starting"
+said=
+signalled=
+committed=
+unrestored=
+# undo: put the prefix back as the install found it, as far as the records in the scratch
+# folder say what was done to it, and forget them: a second undo would take the files the first
+# put back for new ones.
+undo() {
+  if [ -f "$scratch/placed" ]; then
+    while IFS= read -r placed; do
+      if [ -e "$placed.old.$$" ] || [ -h "$placed.old.$$" ]; then
+        mv -f "$placed.old.$$" "$placed" 2>/dev/null || not_restored "$placed"
+      elif [ ! -e "$placed.new.$$" ]; then
+        rm -f "$placed"
+      fi
+    done <"$scratch/placed"
+  fi
+  # Renamed aside, and ended before the new file took the name.
+  if [ -f "$scratch/aside" ]; then
+    while IFS= read -r aside; do
+      if [ -e "$aside.old.$$" ] || [ -h "$aside.old.$$" ]; then
+        mv -f "$aside.old.$$" "$aside" 2>/dev/null || not_restored "$aside"
+      fi
+    done <"$scratch/aside"
+  fi
+  if [ -f "$scratch/staged" ]; then
+    while IFS= read -r staged; do
+      rm -f "$staged"
+    done <"$scratch/staged"
+  fi
+  # The folders it made, the deepest first.
+  if [ -f "$scratch/made" ]; then
+    LC_ALL=C awk '{ print gsub("/", "/") " " $0 }' "$scratch/made" | LC_ALL=C sort -k1,1nr |
+      cut -d' ' -f2- | while IFS= read -r folder; do
+      rmdir "$folder" 2>/dev/null || :
+    done
+  fi
+  rm -f "$scratch/placed" "$scratch/aside" "$scratch/staged" "$scratch/made"
+}
+# not_restored TARGET
+not_restored() {
+  unrestored=yes
+  say "cannot put the earlier $(shown "$1") back from $(shown "$1.old.$$")"
+}
 cleanup() {
+  ended=$?
+  trap '' HUP INT TERM
   [ -z "$fetcher" ] || kill "$fetcher" 2>/dev/null || :
   [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || :
-  # An earlier program renamed away, and the new one not yet in its place, gets its name back.
-  if [ -n "$earlier" ] && [ ! -e "$target" ]; then
-    mv -f "$earlier" "$target" 2>/dev/null || :
-  fi
   if [ -n "$scratch" ]; then
-    # Files written beside their targets and not yet renamed into place.
-    if [ -f "$scratch/staged" ]; then
-      while IFS= read -r staged; do
-        rm -f "$staged"
-      done <"$scratch/staged"
-    fi
+    [ -n "$committed" ] || [ "$ended" -eq 0 ] || undo
     rm -rf "$scratch"
+  fi
+  if [ -n "$signalled" ]; then
+    if [ -n "$committed" ]; then
+      say "ended by SIG$signalled once tokenstamp $version was installed under $(shown "$prefix")"
+    else
+      say "ended by SIG$signalled while $stage: nothing installed"
+    fi
+  elif [ "$ended" -ne 0 ] && [ -z "$said" ]; then
+    say "failed while $stage: nothing installed"
   fi
 }
 trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
+trap 'signalled=HUP; exit 1' HUP
+trap 'signalled=INT; exit 1' INT
+trap 'signalled=TERM; exit 1' TERM
 
-# download URL FILE
-download() {
-  fetch "$1" "$2" &
-  fetcher=$!
+make_scratch() {
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/tokenstamp-install.XXXXXX") ||
+    die "cannot make a scratch folder in $(shown "${TMPDIR:-/tmp}")"
+}
+
+take_keyring() {
+  if [ -n "$keyring" ]; then
+    if [ ! -f "$keyring" ] || [ ! -r "$keyring" ]; then
+      die "no readable keyring at $(shown "$keyring")"
+    fi
+    # gpgv looks a keyring named without a slash up in its own home, not here.
+    case $keyring in
+      /*) ;;
+      *) keyring=$PWD/$keyring ;;
+    esac
+  elif [ -n "$published_keyring" ]; then
+    keyring=$scratch/keyring.gpg
+    printf '%s' "$published_keyring" | base64 -d >"$keyring" ||
+      die "the keyring this copy carries is damaged"
+  else
+    die "this copy carries no keyring: give --keyring FILE, the signer's tokenstamp-archive-keyring.gpg from a source you trust (not from beside the download)"
+  fi
+}
+
+# watch FILE LIMIT: the watchdog of one file's download, its fetcher's id in $scratch/fetcher.
+# curl ends a download by its own --max-time; the watchdog ends wget's, and a second later, a
+# curl's whose own bounds do not hold.
+watch() {
+  trap 'kill "$sleeper" "$measurer" 2>/dev/null; exit 0' TERM
+  exec sleep "$((timeout + backstop))" &
+  sleeper=$!
   (
-    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    exec sleep "$timeout" &
-    sleeper=$!
-    wait "$sleeper" && : >"$scratch/timed-out" && kill "$fetcher"
-  ) >/dev/null 2>&1 &
+    trap 'exit 0' TERM
+    while sleep "$tick"; do
+      size=0
+      [ ! -f "$1" ] || size=$(wc -c <"$1") || size=0
+      if [ "$size" -gt "$2" ]; then
+        : >"$scratch/too-large"
+        kill "$(cat "$scratch/fetcher")"
+        exit 0
+      fi
+    done
+  ) &
+  measurer=$!
+  wait "$sleeper" && : >"$scratch/timed-out" && kill "$(cat "$scratch/fetcher")"
+}
+
+# redirected URL: the URL that wget's last answer, a redirect, names, made whole against URL.
+redirected() {
+  LC_ALL=C awk '
+    { sub(/\r$/, "") }
+    /^  HTTP\// { status = $2; location = ""; next }
+    tolower($1) == "location:" { location = substr($0, index($0, ":") + 2) }
+    END { if (status ~ /^3/ && location != "") { printf "%s", location } else exit 1 }' \
+    "$scratch/response" || return 1
+}
+
+# download URL FILE LIMIT
+download() {
+  url=$1 hops=0
+  rm -f "$scratch/timed-out" "$scratch/too-large"
+  : >"$scratch/fetcher"
+  watch "$2" "$3" >/dev/null 2>&1 &
   watchdog=$!
-  ended=0
-  wait "$fetcher" || ended=$?
-  fetcher=
+  while :; do
+    (
+      # The kernel stops the file one block past its limit where the system has the bound
+      # (Git Bash may not): the watchdog alone would let a fast server write much more first.
+      ulimit -f "$(($3 / 512 + 1))" 2>/dev/null || :
+      fetch "$url" "$2" "$3"
+    ) &
+    fetcher=$!
+    echo "$fetcher" >"$scratch/fetcher"
+    [ ! -e "$scratch/timed-out" ] || kill "$fetcher" 2>/dev/null || :
+    ended=0
+    wait "$fetcher" || ended=$?
+    fetcher=
+    # GNU wget ends with status 8 on the redirect it does not follow.
+    if [ "$downloader" != wget ] || [ "$ended" -ne 8 ] || [ -e "$scratch/timed-out" ] ||
+      [ -e "$scratch/too-large" ]; then
+      break
+    fi
+    location=$(redirected) || break
+    has_control "$location" && die "$(shown_url "$1") is redirected to a URL with a control character: nothing installed"
+    case $location in
+      [Hh][Tt][Tt][Pp]://* | [Hh][Tt][Tt][Pp][Ss]://*) ;;
+      //*) location=${url%%://*}:$location ;;
+      /*)
+        from=${url#*://}
+        location=${url%%://*}://${from%%/*}$location
+        ;;
+      *:*) die "$(shown_url "$1") is redirected to $(shown_url "$location"), which is not https:// or http://: nothing installed" ;;
+      *) location=${url%/*}/$location ;;
+    esac
+    hops=$((hops + 1))
+    [ "$hops" -le "$redirects" ] ||
+      die "$(shown_url "$1") is redirected more than $redirects times: nothing installed"
+    url=$location
+  done
   kill "$watchdog" 2>/dev/null || :
   wait "$watchdog" || :
   watchdog=
-  # Whichever ends it first, the watchdog or curl's own --max-time (status 28), it is the time.
+  # Whichever ends it first, the watchdog, the kernel or curl's own bounds (--max-time: status 28,
+  # --max-filesize: 63), it is the time or the size.
+  size=0
+  [ ! -f "$2" ] || size=$(wc -c <"$2") || size=0
+  if [ -e "$scratch/too-large" ] || [ "$size" -gt "$3" ] ||
+    { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
+    die "could not download $(shown_url "$1"): it is larger than $3 bytes: nothing installed"
+  fi
   if [ -e "$scratch/timed-out" ] || { [ "$ended" -eq 28 ] && [ "$downloader" = curl ]; }; then
     die "could not download $(shown_url "$1") within $timeout s: nothing installed"
   fi
   [ "$ended" -eq 0 ] || die "could not download $(shown_url "$1")"
 }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tokenstamp-install.XXXXXX") ||
-  die "cannot make a scratch folder in $(shown "${TMPDIR:-/tmp}")"
-
-if [ -n "$keyring" ]; then
-  if [ ! -f "$keyring" ] || [ ! -r "$keyring" ]; then
-    die "no readable keyring at $(shown "$keyring")"
-  fi
-  # gpgv looks a keyring named without a slash up in its own home, not here.
-  case $keyring in
-    /*) ;;
-    *) keyring=$PWD/$keyring ;;
-  esac
-elif [ -n "$published_keyring" ]; then
-  keyring=$scratch/keyring.gpg
-  printf '%s' "$published_keyring" | base64 -d >"$keyring" ||
-    die "the keyring this copy carries is damaged"
-else
-  die "this copy carries no keyring: give --keyring FILE, the signer's tokenstamp-archive-keyring.gpg from a source you trust (not from beside the download)"
-fi
-
-for file in "$archive" SHA256SUMS SHA256SUMS.asc; do
-  download "$base_url/$file" "$scratch/$file"
-done
-
-gpgv --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" >"$scratch/gpgv.log" 2>&1 || {
-  cat "$scratch/gpgv.log" >&2
-  die "the signature of SHA256SUMS does not hold for the keyring $(shown "$keyring"): nothing installed"
+download_release() {
+  stage="downloading the release"
+  download "$base_url/$archive" "$scratch/$archive" "$archive_limit"
+  download "$base_url/SHA256SUMS" "$scratch/SHA256SUMS" "$sums_limit"
+  download "$base_url/SHA256SUMS.asc" "$scratch/SHA256SUMS.asc" "$signature_limit"
 }
-expected=$(awk -v name="$archive" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
-  die "cannot read the signed SHA256SUMS: nothing installed"
-[ -n "$expected" ] || die "the signed SHA256SUMS lists no $archive: nothing installed"
-[ "$(sha256 "$scratch/$archive")" = "$expected" ] ||
-  die "$archive does not match its checksum in the signed SHA256SUMS: nothing installed"
 
-mkdir "$scratch/tree" || die "cannot make a folder in the scratch folder $scratch"
-if [ -n "$windows" ]; then
-  # MSYS2's runtime makes a symbolic link as a copy of what it names, which the checks of the
-  # unpacked tree below would take for a regular file of the zip: the zip's own listing says what
-  # each entry is before anything is unpacked (a mode of - or d for a file or a folder).
-  unzip -Z "$scratch/$archive" '*' >"$scratch/listing" 2>"$scratch/unzip.log" || {
-    cat "$scratch/unzip.log" >&2
-    die "unzip cannot read $archive: nothing installed"
-  }
-  odd=$(LC_ALL=C awk '$1 !~ /^[-d]/ {
-    sub(/^[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ /, ""); print; exit }' \
-    "$scratch/listing") || die "cannot list what $archive holds: nothing installed"
-  [ -z "$odd" ] ||
-    die "$archive holds what is not a regular file: $(shown "${odd#"$top"/}"): nothing installed"
-  # -n: a name the zip holds twice is not written over, and nothing waits for an answer.
-  unzip -q -n "$scratch/$archive" -d "$scratch/tree" </dev/null >"$scratch/unzip.log" 2>&1 || {
-    cat "$scratch/unzip.log" >&2
-    die "unzip cannot unpack $archive: nothing installed"
-  }
-else
-  tar -xzf "$scratch/$archive" -C "$scratch/tree" 2>"$scratch/tar.log" || {
-    cat "$scratch/tar.log" >&2
-    die "tar cannot unpack $archive: nothing installed"
-  }
-fi
-tree=$scratch/tree/$top
-if [ ! -d "$tree/bin" ] || [ -h "$tree" ] || [ -h "$tree/bin" ]; then
-  die "$archive holds no folder $top/bin: nothing installed"
-fi
+# expiry FINGERPRINT: when the key of the keyring with that fingerprint, a primary key or a
+# subkey, expires, in seconds since the epoch; nothing for a key that does not.
+expiry() {
+  mkdir -m 0700 "$scratch/gnupg" &&
+    gpg --homedir "$scratch/gnupg" --batch --no-tty --with-colons --show-keys "$keyring" \
+      2>/dev/null | LC_ALL=C awk -F: -v fingerprint="$1" '
+      $1 == "pub" || $1 == "sub" { expires = $7 }
+      $1 == "fpr" && toupper($10) == toupper(fingerprint) { found = 1; printf "%s", expires; exit }
+      END { exit !found }'
+}
+
+# gpgv's exit status is 0 for a signature by a key the keyring also revokes: what it says on its
+# status lines decides. A signature by a key that has expired since holds when it was made before
+# the key's expiry, so that a key's date passing does not strand the releases it signed.
+check_signature() {
+  stage="checking the signature"
+  gpgv --status-fd 3 --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" \
+    3>"$scratch/gpgv.status" >"$scratch/gpgv.log" 2>&1 || :
+  verdict=$(LC_ALL=C awk '
+    $1 != "[GNUPG:]" { next }
+    $2 == "REVKEYSIG" { revoked = 1 }
+    $2 == "BADSIG" { bad = 1 }
+    $2 == "NO_PUBKEY" { unknown = 1 }
+    $2 == "EXPSIG" { expired = 1 }
+    $2 == "ERRSIG" { error = 1 }
+    $2 == "GOODSIG" || $2 == "EXPKEYSIG" { pending = $2; next }
+    $2 == "VALIDSIG" && pending == "GOODSIG" { good++ }
+    $2 == "VALIDSIG" && pending == "EXPKEYSIG" { late = late " " $3 ":" $5 }
+    { pending = "" }
+    END {
+      if (revoked) print "signed by a revoked key"
+      else if (bad) print "the signature does not match"
+      else if (unknown) print "signed by a key that is not in the keyring"
+      else if (expired) print "the signature has expired"
+      else if (error) print "the signature cannot be checked"
+      else if (late != "") print "expired" late
+      else if (good) print "good"
+      else print "no good signature"
+    }' "$scratch/gpgv.status") || verdict="the signature cannot be checked"
+  case $verdict in
+    good) return 0 ;;
+    expired\ *)
+      command -v gpg >/dev/null 2>&1 ||
+        refuse_signature "made by a key that has expired, and gpg, which reads when it expired from the keyring, is not installed"
+      for signed in ${verdict#expired }; do
+        ends=$(expiry "${signed%%:*}") || refuse_signature "the signature cannot be checked"
+        if [ -z "$ends" ] || [ "${signed#*:}" -ge "$ends" ]; then
+          refuse_signature "made after the key expired"
+        fi
+      done
+      ;;
+    *) refuse_signature "$verdict" ;;
+  esac
+}
+
+# refuse_signature REASON
+refuse_signature() {
+  cat "$scratch/gpgv.log" >&2
+  die "the signature of SHA256SUMS does not hold for the keyring $(shown "$keyring"): $1: nothing installed"
+}
+
+check_checksum() {
+  stage="checking the $kind's checksum"
+  expected=$(awk -v name="$archive" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
+    die "cannot read the signed SHA256SUMS: nothing installed"
+  [ -n "$expected" ] || die "the signed SHA256SUMS lists no $archive: nothing installed"
+  [ "$(sha256 "$scratch/$archive")" = "$expected" ] ||
+    die "$archive does not match its checksum in the signed SHA256SUMS: nothing installed"
+}
+
+# What the archive's own listing shows is refused before anything is unpacked: in the zip, what
+# is not a file or a folder, which MSYS2's runtime would make a copy of what it names, and a name
+# held twice, of which unzip would keep either; in the tarball, a hard link, which busybox tar
+# makes to a file anywhere, even outside the folder it unpacks in. GNU tar's verbose listing marks
+# one with h and "link to", busybox's lists it as a file with " -> " and its target.
+check_listing() {
+  stage="reading the $kind's listing"
+  if [ -n "$windows" ]; then
+    unzip -Z "$scratch/$archive" '*' >"$scratch/listing" 2>"$scratch/unzip.log" || {
+      cat "$scratch/unzip.log" >&2
+      die "unzip cannot read $archive: nothing installed"
+    }
+    odd=$(LC_ALL=C awk '$1 !~ /^[-d]/ {
+      sub(/^[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ /, ""); print; exit }' \
+      "$scratch/listing") || die "cannot list what $archive holds: nothing installed"
+    [ -z "$odd" ] ||
+      die "$archive holds what is not a regular file: $(shown "${odd#"$top"/}"): nothing installed"
+    twice=$(unzip -Z1 "$scratch/$archive" 2>/dev/null | LC_ALL=C sort | uniq -d | head -n 1) ||
+      die "cannot list what $archive holds: nothing installed"
+    [ -z "$twice" ] || die "$archive holds $(shown "${twice#"$top"/}") twice: nothing installed"
+  else
+    tar -tvzf "$scratch/$archive" >"$scratch/listing" 2>"$scratch/tar.log" || {
+      cat "$scratch/tar.log" >&2
+      die "tar cannot unpack $archive: nothing installed"
+    }
+    linked=$(LC_ALL=C awk '/^h/ || (/^-/ && / -> /) {
+      sub(/^[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ /, ""); sub(/ (link to|->) .*/, ""); print; exit }' \
+      "$scratch/listing") || die "cannot list what $archive holds: nothing installed"
+    [ -z "$linked" ] ||
+      die "$archive holds a hard link: $(shown "${linked#"$top"/}"): nothing installed"
+  fi
+}
+
+unpack() {
+  stage="unpacking the $kind"
+  mkdir "$scratch/tree" || die "cannot make a folder in the scratch folder $scratch"
+  if [ -n "$windows" ]; then
+    # -n: nothing waits for an answer.
+    unzip -q -n "$scratch/$archive" -d "$scratch/tree" </dev/null >"$scratch/unzip.log" 2>&1 || {
+      cat "$scratch/unzip.log" >&2
+      die "unzip cannot unpack $archive: nothing installed"
+    }
+  else
+    tar -xzf "$scratch/$archive" -C "$scratch/tree" 2>"$scratch/tar.log" || {
+      cat "$scratch/tar.log" >&2
+      die "tar cannot unpack $archive: nothing installed"
+    }
+  fi
+  tree=$scratch/tree/$top
+  if [ ! -d "$tree/bin" ] || [ -h "$tree" ] || [ -h "$tree/bin" ]; then
+    die "$archive holds no folder $top/bin: nothing installed"
+  fi
+}
 
 # What is installed is every file under bin/ and share/, and each must be a regular file of the
 # tree itself: a symbolic link would bring in whatever it names, anywhere, and a name with a line
 # feed would not survive the list below.
-parts=bin
-if [ -e "$tree/share" ] || [ -h "$tree/share" ]; then
-  parts="bin share"
-fi
-nl='
-'
-# shellcheck disable=SC2086 # parts is one or two fixed words
-long=$(cd "$tree" && find $parts -name "*$nl*" -print) ||
-  die "cannot list what $archive holds: nothing installed"
-# shellcheck disable=SC2086
-odd=$(cd "$tree" && find $parts ! -type d ! -type f -print | LC_ALL=C sort) ||
-  die "cannot list what $archive holds: nothing installed"
-[ -z "$long" ] || die "$archive holds a name with a line feed in it: nothing installed"
-[ -z "$odd" ] ||
-  die "$archive holds what is not a regular file: $(shown "${odd%%"$nl"*}"): nothing installed"
-# Windows has no execute bit for a zip made there to carry: the .exe is made executable below.
-if [ ! -f "$tree/$program" ] || { [ -z "$windows" ] && [ ! -x "$tree/$program" ]; }; then
-  die "$archive holds no executable $program: nothing installed"
-fi
-# shellcheck disable=SC2086
-(cd "$tree" && find $parts -type f) | LC_ALL=C sort >"$scratch/list" ||
-  die "cannot list what $archive holds: nothing installed"
-
-# Windows neither replaces nor removes the file of a program that runs, but renames it: the
-# earlier program is renamed away first and the new one takes its name at once; the earlier one
-# is then removed, or left beside it while it still runs. Should the new one not take the name,
-# the earlier one gets it back.
-replace_in_use() {
-  earlier=$target.old.$$
-  if ! mv -f "$target" "$earlier"; then
-    earlier=
-    die "cannot rename the earlier $(shown "$target") away to put the new one in its place"
+check_tree() {
+  stage="checking what the $kind holds"
+  parts=bin
+  if [ -e "$tree/share" ] || [ -h "$tree/share" ]; then
+    parts="bin share"
   fi
-  if ! mv -f "$target.new.$$" "$target"; then
-    left=$earlier earlier=
-    mv -f "$left" "$target" ||
-      die "cannot put $(shown "$target") in place, nor the earlier program back from $(shown "$left")"
-    die "cannot put $(shown "$target") in place: the earlier program is back in its place"
+  # shellcheck disable=SC2086 # parts is one or two fixed words
+  long=$(cd "$tree" && find $parts -name "*$nl*" -print) ||
+    die "cannot list what $archive holds: nothing installed"
+  # shellcheck disable=SC2086
+  odd=$(cd "$tree" && find $parts ! -type d ! -type f -print | LC_ALL=C sort) ||
+    die "cannot list what $archive holds: nothing installed"
+  [ -z "$long" ] || die "$archive holds a name with a line feed in it: nothing installed"
+  [ -z "$odd" ] ||
+    die "$archive holds what is not a regular file: $(shown "${odd%%"$nl"*}"): nothing installed"
+  # Windows has no execute bit for a zip made there to carry: the .exe is made executable below.
+  if [ ! -f "$tree/$program" ] || { [ -z "$windows" ] && [ ! -x "$tree/$program" ]; }; then
+    die "$archive holds no executable $program: nothing installed"
   fi
-  left=$earlier earlier=
-  rm -f "$left" 2>/dev/null ||
-    say "the earlier program still runs and is left as $(shown "$left"): remove it once it ends"
+  # shellcheck disable=SC2086
+  (cd "$tree" && find $parts -type f) | LC_ALL=C sort >"$scratch/list" ||
+    die "cannot list what $archive holds: nothing installed"
 }
 
 # existing FOLDER: prints the nearest of FOLDER and the folders above it that exists, and notes
@@ -463,51 +675,140 @@ existing() {
   printf '%s\n' "$folder"
 }
 
-# Nothing is written before every folder it goes to is known to take it, and every file is
-# written beside its target before any is renamed into place, the program last: an install that
-# fails leaves the prefix as it was, and a running pipeline never sees half a file, nor a program
-# without its recipe.
-while IFS= read -r file; do
-  target=$prefix/$file
-  [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
-  folder=$(existing "${target%/*}") ||
-    die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-  if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
-    die "cannot write in $(shown "$folder"): nothing installed"
-  fi
-done <"$scratch/list"
+# Nothing is written before every folder it goes to is known to take it.
+check_targets() {
+  stage="checking the prefix"
+  while IFS= read -r file; do
+    target=$prefix/$file
+    [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
+    folder=$(existing "${target%/*}") ||
+      die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+    if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
+      die "cannot write in $(shown "$folder"): nothing installed"
+    fi
+  done <"$scratch/list"
+}
 
-while IFS= read -r file; do
-  target=$prefix/$file
-  mode=0644
-  [ "${file#bin/}" = "$file" ] || mode=0755
-  mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
-  if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
-    chmod "$mode" "$target.new.$$"; }; then
-    die "cannot write $(shown "$target.new.$$"): nothing installed"
-  fi
-done <"$scratch/list"
+# Every file is written beside its target before any is renamed into place, the record of the
+# install with them; the folders made for them, noted by existing, are taken away again should
+# the install not finish.
+stage_files() {
+  stage="writing the files beside their targets"
+  while IFS= read -r file; do
+    target=$prefix/$file
+    mode=0644
+    [ "${file#bin/}" = "$file" ] || mode=0755
+    mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
+    if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
+      chmod "$mode" "$target.new.$$"; }; then
+      die "cannot write $(shown "$target.new.$$"): nothing installed"
+    fi
+  done <"$scratch/list"
+  stage_record
+}
 
-{
-  awk -v program="$program" '$0 != program' "$scratch/list" && echo "$program"
-} >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-while IFS= read -r file; do
-  target=$prefix/$file
-  if [ -n "$windows" ] && [ "$file" = "$program" ] && { [ -e "$target" ] || [ -h "$target" ]; }; then
-    replace_in_use
-  else
-    mv -f "$target.new.$$" "$target" || die "cannot put $(shown "$target") in place"
+# stage_record: writes the record beside its place: every file this install and any earlier one
+# into the prefix put there and every folder they made, as lines `file PATH` and `folder PATH`
+# under the prefix (`.` for the prefix itself).
+stage_record() {
+  if ! { existing "$prefix/${record%/*}" >/dev/null && mkdir -p "$prefix/${record%/*}"; }; then
+    die "cannot make $(shown "$prefix/${record%/*}"): nothing installed"
   fi
-done <"$scratch/order"
-rm -f "$scratch/staged"
-record_install
+  if ! {
+    printf '%s\n' "$prefix/$record.new.$$" >>"$scratch/staged" && {
+      [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
+      sed 's/^/file /' "$scratch/list"
+      echo "file $record"
+      if [ -f "$scratch/made" ]; then
+        while IFS= read -r made; do
+          case $made in
+            "$prefix") echo "folder ." ;;
+            "$prefix"/*) echo "folder ${made#"$prefix"/}" ;;
+          esac
+        done <"$scratch/made"
+      fi
+    } | LC_ALL=C sort -u >"$prefix/$record.new.$$"
+  }; then
+    die "cannot write $(shown "$prefix/$record.new.$$"): nothing installed"
+  fi
+}
 
-echo "installed tokenstamp $version ($built) under $prefix:"
-while IFS= read -r file; do
-  echo "  $prefix/$file"
-done <"$scratch/list"
-case :${PATH:-}: in
-  *:"$prefix/bin":*) ;;
-  # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
-  *) [ -n "${TOKENSTAMP_ON_PATH:-}" ] || echo "$prefix/bin is not on PATH: add it to run tokenstamp by name" ;;
-esac
+# Each file the prefix already has is renamed aside before the new one takes its name, rather
+# than replaced, so that an install that fails or is ended puts it back; Windows, besides, only
+# renames the file of a program that runs. The program goes last: a running pipeline never sees
+# a new program without its recipe. Once all are in place the earlier files are removed, or a
+# program that still runs left beside the new one; so is what an install ended by SIGKILL left.
+put_in_place() {
+  stage="putting the files in place"
+  {
+    awk -v program="$program" '$0 != program' "$scratch/list" && echo "$record" && echo "$program"
+  } >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  while IFS= read -r file; do
+    target=$prefix/$file
+    if [ -e "$target" ] || [ -h "$target" ]; then
+      [ "$file" != "$program" ] || : >"$scratch/earlier"
+      if ! { printf '%s\n' "$target" >>"$scratch/aside" && mv -f "$target" "$target.old.$$"; }; then
+        die "cannot rename the earlier $(shown "$target") away to put the new one in its place: nothing installed"
+      fi
+    fi
+    if ! { printf '%s\n' "$target" >>"$scratch/placed" && mv -f "$target.new.$$" "$target"; }; then
+      undo
+      [ -z "$unrestored" ] || die "cannot put $(shown "$target") in place, nor every earlier file back"
+      [ "$file" != "$program" ] || [ ! -f "$scratch/earlier" ] ||
+        die "cannot put $(shown "$target") in place: the earlier program is back in its place"
+      die "cannot put $(shown "$target") in place: nothing installed"
+    fi
+  done <"$scratch/order"
+  committed=yes
+  while IFS= read -r file; do
+    target=$prefix/$file
+    for left in "$target".old.* "$target".new.*; do
+      [ -e "$left" ] || [ -h "$left" ] || continue
+      case ${left##*.} in
+        *[!0-9]* | "") continue ;;
+      esac
+      rm -f "$left" 2>/dev/null && continue
+      if [ -n "$windows" ] && [ "$file" = "$program" ]; then
+        say "the earlier program still runs and is left as $(shown "$left"): remove it once it ends"
+      else
+        say "cannot remove $(shown "$left")"
+      fi
+    done
+  done <"$scratch/order"
+}
+
+# printf, not echo: dash's echo would turn an escaped line feed back into one.
+report() {
+  printf 'installed tokenstamp %s (%s) under %s:\n' "$version" "$built" "$(shown "$prefix")"
+  while IFS= read -r file; do
+    printf '  %s\n' "$(shown "$prefix/$file")"
+  done <"$scratch/list"
+  case :${PATH:-}: in
+    *:"$prefix/bin":*) ;;
+    # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
+    *) [ -n "${TOKENSTAMP_ON_PATH:-}" ] ||
+      printf '%s is not on PATH: add it to run tokenstamp by name\n' "$(shown "$prefix/bin")" ;;
+  esac
+}
+
+read_arguments "$@"
+pick_prefix
+if [ -n "$uninstall" ]; then
+  uninstall
+  exit 0
+fi
+check_arguments
+pick_archive
+pick_tools
+make_scratch
+take_keyring
+download_release
+check_signature
+check_checksum
+check_listing
+unpack
+check_tree
+check_targets
+stage_files
+put_in_place
+report

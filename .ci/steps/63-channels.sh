@@ -10,7 +10,7 @@ source .ci/lib.sh
 started=$SECONDS
 
 need mmdebstrap createrepo-c dnf rpm apt-utils gnupg gpgv python3 python3-yaml dash shellcheck \
-  curl wget rsync qemu-user-static util-linux make g++ zip unzip skopeo
+  curl wget busybox rsync qemu-user-static util-linux make g++ zip unzip skopeo
 # This kind of machine may come with a newer Node than Debian's, which Debian's npm conflicts with.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   need nodejs npm

@@ -6,10 +6,11 @@
 # a signed release served over HTTP, puts it on the PATH and names the prefix; without a keyring
 # it stops and installs nothing, and so it does for a version that would print lines of its own,
 # a base URL with a password (which it never prints), a server that never answers (within the
-# timeout input) and a signed program that does not run as tokenstamp. Under a uname and a
-# cygpath that play Git Bash on a Windows runner, the step installs the release's zip from paths
-# in Windows' form, checks and puts on the PATH its bin/tokenstamp.exe, and gives the runner its
-# paths in Windows' form.
+# timeout input), a signed program that does not run as tokenstamp, a release signed by a revoked
+# key, and a base URL with a password and a pattern (which curl would print) or a line feed
+# (which would start a command of the runner's). Under a uname and a cygpath that play Git Bash
+# on a Windows runner, the step installs the release's zip from paths in Windows' form, checks
+# and puts on the PATH its bin/tokenstamp.exe, and gives the runner its paths in Windows' form.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -99,6 +100,11 @@ cp -a "$dist" "$work/www/windows-impostor"
 (cd "$work/www/windows" && zipped "$tarball" &&
   cd ../windows-impostor && zipped "$tarball" 'printf "#!/bin/sh\necho ok\n" >bin/tokenstamp.exe') ||
   fail "the release could not be given a zip"
+# The release signed by a key that the keyring given to the step revokes.
+if ! { revoked_key revoked "$work/revoked.gpg" && cp -a "$dist" "$work/www/revoked" &&
+  (cd "$work/www/revoked" && signed_by revoked@tokenstamp.invalid "$tarball" install.sh); }; then
+  fail "the release could not be signed by the revoked key"
+fi
 mingw=$work/mingw
 mkdir "$mingw"
 fake_windows "$mingw"
@@ -198,6 +204,17 @@ grep -q s3cr3t "$work/a password in the base URL/log" &&
   fail "a password in the base URL: the step printed it:"$'\n'"$(cat "$work/a password in the base URL/log")"
 within=15 refused "a server that never answers" "could not download $silent/$tarball within 5 s" \
   "$keyring" TOKENSTAMP_BASE_URL="$silent" TOKENSTAMP_TIMEOUT=5
+# The installer judges the signature and the base URL for the step.
+refused "a revoked key" "does not hold for the keyring $work/revoked.gpg: signed by a revoked key: nothing installed" \
+  "$work/revoked.gpg" TOKENSTAMP_BASE_URL="$served/revoked"
+for bracket in '[' '{'; do
+  refused "a password and $bracket in the base URL" "could not download http://***@127.0.0.1" "$keyring" \
+    TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/x$bracket"
+  grep -q s3cr3t "$work/a password and $bracket in the base URL/log" &&
+    fail "a password and $bracket in the base URL: the step printed it:"$'\n'"$(cat "$work/a password and $bracket in the base URL/log")"
+done
+refused "a line feed in the base URL" "the base URL holds a control character: ${served/#http:\/\//http://***@}/x\n::set-output" \
+  "$keyring" TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/x"$'\n::set-output name=prefix::/tmp'
 refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "$work/other.gpg" \
   TOKENSTAMP_BASE_URL="$served/impostor"
 runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \

@@ -9,6 +9,12 @@
 # and a prefix that cannot take the whole install is left as it was. Under a uname that names
 # Windows as Git Bash does, it installs the release's zip, checked and refused as the tarball is,
 # and replaces a tokenstamp.exe that runs as Windows allows, by renaming it away first.
+# A signature is judged by gpgv's status lines: a revoked key's, one made after its key or subkey
+# expired, and every other kind gpgv refuses, each by name, while one made before the key expired
+# holds. Each download is bounded in size as in time, with curl and with GNU wget, whose redirects
+# the installer follows itself; neither reads a configuration file, and busybox's wget is refused
+# by name. Faked mv and cp end the installer at each rename and copy, with a signal or a full
+# disk, and the prefix must be left as it was found; after SIGKILL a second run mends it.
 #
 #   installer_test.sh DIST_DIR SOURCE_DIR
 set -uo pipefail
@@ -19,7 +25,7 @@ source "${BASH_SOURCE[0]%/*}/../needs.sh"
 source "${BASH_SOURCE[0]%/*}/../faults.sh"
 # shellcheck source=tests/channels/lib.sh
 source "${BASH_SOURCE[0]%/*}/lib.sh"
-need_tool dash gpg gpgv curl python3 unshare setpriv sha256sum timeout pgrep zip unzip
+need_tool dash gpg gpgv curl wget busybox python3 unshare setpriv sha256sum timeout pgrep zip unzip
 dash=$(command -v dash)
 need_root "installing under /usr/local in a mount namespace of its own, and as another user"
 scratch_dir
@@ -43,6 +49,9 @@ keyring=$dist/tokenstamp-archive-keyring.gpg
 # The served release; each row makes its own copy of it. Beside it, a server that never answers.
 unanswering
 stop_also+="; kill $silent_pid"
+# Beside them, a server of redirects and of an endless signature, for the copy of the release.
+tricks "$work/www/release"
+stop_also+="; kill $tricks_pid; rm -f '$tricks_log'"
 mkdir "$work/www"
 serve "$work/www"
 # fresh_release [FROM]: the served release becomes a copy of FROM (by default the one tested).
@@ -55,7 +64,7 @@ fresh_release() {
 bare=$work/bare
 mkdir "$bare"
 for tool in sh uname id mktemp rm gpgv sha256sum cut awk tar gzip mkdir find sort cp chmod mv \
-  base64 cat sleep; do
+  base64 cat sleep wc rmdir; do
   ln -s "$(command -v "$tool")" "$bare/$tool"
 done
 
@@ -173,9 +182,12 @@ fi
 # is made, then the source tree's copy runs with ARGUMENT... (by default the right version and
 # key, with the prefix $work/NAME); it must fail, say MESSAGE on a line of its own and leave the
 # prefix absent. With `unsaid` set, no line of what it printed may match that extended regular
-# expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR.
+# expression; with `within` set, it must end within that many seconds; `tmpdir` is its TMPDIR;
+# `shell` runs it in place of dash.
 # With `system=windows`, it runs as under Git Bash, on the release with a zip (by default trusting
-# the other key), its PATH led by the fake uname.
+# the other key), its PATH led by the fake uname; `also` (an array) adds VARIABLE=VALUE words to
+# its environment.
+also=()
 row() {
   local name=$1 change=$2 message=$3 prefix=$work/$1 begun=$SECONDS from=$dist path=/usr/bin:/bin
   shift 3
@@ -188,7 +200,7 @@ row() {
   fi
   [[ -d $work/path-$name ]] && path=$work/path-$name
   [[ ${system:-} == windows ]] && path=$mingw:$path
-  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "$dash" \
+  if timeout 60 env -i HOME="$work" PATH="$path" ${tmpdir:+TMPDIR="$tmpdir"} "${also[@]}" "${shell:-$dash}" \
     "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "$@" \
     >"$work/$name.log" 2>&1; then
     fail "$name: install.sh succeeded:"$'\n'"$(cat "$work/$name.log")"
@@ -215,6 +227,34 @@ for on in linux windows; do
 done
 row "another key" ":" "signature of SHA256SUMS does not hold" \
   --version "$version" --keyring "$work/other.gpg"
+# What gpgv's status lines say decides, whatever its exit status: each refusal names its reason.
+revoked_key revoked "$work/revoked.gpg" || fail "the revoked key could not be made"
+expired_key "$work/expired.gpg" || fail "the expired key could not be made"
+expired_subkey "$work/subkey.gpg" || fail "the key with an expired subkey could not be made"
+signature_rows() {
+  row "a revoked key" "signed_by revoked@tokenstamp.invalid $tarball install.sh" \
+    "does not hold for the keyring $work/revoked.gpg: signed by a revoked key: nothing installed" \
+    --version "$version" --keyring "$work/revoked.gpg"
+  row "a signature made after the key expired" \
+    "signed_by expired@tokenstamp.invalid $tarball install.sh" \
+    "does not hold for the keyring $work/expired.gpg: made after the key expired: nothing installed" \
+    --version "$version" --keyring "$work/expired.gpg"
+  # The subkey that signs has an expiry of its own, earlier than its primary key's (none).
+  row "a signature made after the subkey expired" \
+    "signed_by subkey@tokenstamp.invalid $tarball install.sh" \
+    "does not hold for the keyring $work/subkey.gpg: made after the key expired: nothing installed" \
+    --version "$version" --keyring "$work/subkey.gpg"
+  row "a key not in the keyring" ":" "signed by a key that is not in the keyring: nothing installed" \
+    --version "$version" --keyring "$work/other.gpg"
+  row "checksums changed after signing" "printf x >>$tarball; sha256sum -- $tarball >SHA256SUMS" \
+    "the signature does not match: nothing installed"
+  row "a signature that has expired" \
+    "at=$((key_made + 3600)) lasting=1d signed_by expired@tokenstamp.invalid $tarball install.sh" \
+    "the signature has expired: nothing installed" --version "$version" --keyring "$work/expired.gpg"
+  row "a signature that is not one" "echo no signature >SHA256SUMS.asc" \
+    "no good signature: nothing installed"
+}
+signature_rows
 row "no keyring given to the unpublished copy" ":" "carries no keyring" --version "$version"
 row "no version given to the unpublished copy" ":" "give --version" --keyring "$keyring"
 row "a version that was not released" ":" "could not download" \
@@ -447,5 +487,339 @@ bin="$work/ended while the new program takes the name/bin"
 ((status)) || fail "ended while the new program takes the name: install.sh succeeded"
 [[ $(cat "$bin/tokenstamp.exe" 2>&1)$'\n' == "$running" && -z $(find "$bin" -name 'tokenstamp.exe.*') ]] ||
   fail "ended while the new program takes the name: bin/ holds"$'\n'"$(ls "$bin")"
+
+# A signature made while its key was valid still holds once the key has expired.
+# installs NAME CHANGE [ARGUMENT...]: as row, but the install must end well and its program stamp
+# the URL; its prefix, $work/NAME unless `into` is set, is left for the caller to look at.
+installs() {
+  local name=$1 change=$2 prefix=${into:-$work/$1} path=/usr/bin:/bin
+  shift 2
+  fresh_release
+  (cd "$work/www/release" && eval "$change")
+  (($#)) || set -- --version "$version" --keyring "$keyring"
+  [[ -d $work/path-$name ]] && path=$work/path-$name
+  if ! timeout 60 env -i HOME="$work" PATH="$path" "${also[@]}" "$dash" "$work/install.sh" \
+    --base-url "$served/release" --prefix "$prefix" "$@" >"$work/$name.log" 2>&1; then
+    fail "$name: install.sh failed:"$'\n'"$(cat "$work/$name.log")"
+    return 1
+  fi
+  local got
+  got=$(env -i T=s3cr3t/t0ken "$prefix/bin/tokenstamp" --clone-url "$url" --token-env T 2>&1)
+  [[ $got == "$want" ]] || fail "$name: the installed program printed '$got'"
+}
+installs "a signature made before the key expired" \
+  "at=$((key_made + 3600)) signed_by expired@tokenstamp.invalid $tarball install.sh" \
+  --version "$version" --keyring "$work/expired.gpg"
+installs "a signature made before the subkey expired" \
+  "at=$((key_made + 3600)) signed_by subkey@tokenstamp.invalid $tarball install.sh" \
+  --version "$version" --keyring "$work/subkey.gpg"
+installs "a checksum in binary form" \
+  "signed_again $tarball install.sh && sha256sum --binary -- $tarball install.sh >SHA256SUMS &&
+    rm SHA256SUMS.asc && gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign -o SHA256SUMS.asc SHA256SUMS" \
+  "${other[@]}"
+
+# The downloads: what the base URL may hold, the downloaders' configuration files, and the bounds
+# of each file's size and redirects, with either downloader.
+port=${served##*:}
+for bracket in '[' '{'; do
+  unsaid=s3cr3t row "a password and $bracket in the base URL" ":" \
+    "could not download http://***@127.0.0.1:$port/x$bracket/$tarball" \
+    --version "$version" --keyring "$keyring" --base-url "http://tokenstamp:s3cr3t@127.0.0.1:$port/x$bracket"
+done
+for control in "line feed:"$'\n'"::error::forged:\\n::error::forged" $'tab:\t:\\011' $'escape:\e[2K:\\033[2K' \
+  $'delete:\177:\\177'; do
+  IFS=: read -r what byte shown <<<"$control"
+  [[ $what == "line feed" ]] && byte=$'\n::error::forged' shown='\n::error::forged'
+  unsaid='s3cr3t|^::' within=10 row "a $what in the base URL" ":" \
+    "the base URL holds a control character: ${silent/#http:\/\//http://***@}/x$shown" \
+    --version "$version" --keyring "$keyring" --base-url "${silent/#http:\/\//http://tokenstamp:s3cr3t@}/x$byte" \
+    --timeout 5
+done
+row "a base URL with no host" ":" "the base URL names no host: http:///release" \
+  --version "$version" --keyring "$keyring" --base-url "http:///release"
+unsaid=s3cr3t row "a base URL with only a password for its host" ":" \
+  "the base URL names no host: https://***@/release" \
+  --version "$version" --keyring "$keyring" --base-url "https://tokenstamp:s3cr3t@/release"
+row "a timeout of 0" ":" "not a number of seconds from 1 to 999999: 0" \
+  --version "$version" --keyring "$keyring" --timeout 0
+row "a timeout of seven digits" ":" "not a number of seconds from 1 to 999999: 1000000" \
+  --version "$version" --keyring "$keyring" --timeout 1000000
+
+# with_tools NAME [TOOL=FILE...]: the PATH of the rows named NAME is the bare one with each TOOL
+# the FILE given.
+with_tools() {
+  mkdir -p "$work/path-$1"
+  cp -a "$bare"/. "$work/path-$1"
+  local tool
+  for tool in "${@:2}"; do
+    ln -sf "${tool#*=}" "$work/path-$1/${tool%%=*}"
+  done
+}
+
+# What a committed configuration file would make the downloader do: write a trace, or a log, of
+# the download where the file says.
+mkdir -p "$work/config/home" "$work/config/curl" "$work/config/xdg"
+for folder in home curl xdg; do
+  printf 'trace-ascii = "%s"\n' "$work/planted-curlrc-$folder" >"$work/config/$folder/.curlrc"
+done
+printf 'logfile = %s\n' "$work/planted-wgetrc-home" >"$work/config/home/.wgetrc"
+printf 'logfile = %s\n' "$work/planted-wgetrc-variable" >"$work/config/wgetrc"
+configured() {
+  local name=$1 planted=$2
+  shift 2
+  also=("$@")
+  installs "$name" ":"
+  also=()
+  [[ ! -e $planted ]] || fail "$name: the downloader read its configuration file"
+}
+configured "a .curlrc in HOME" "$work/planted-curlrc-home" HOME="$work/config/home"
+configured "a .curlrc in CURL_HOME" "$work/planted-curlrc-curl" CURL_HOME="$work/config/curl"
+configured "a .curlrc in XDG_CONFIG_HOME" "$work/planted-curlrc-xdg" XDG_CONFIG_HOME="$work/config/xdg"
+with_tools "wget, a .wgetrc in HOME" wget="$(command -v wget)"
+configured "wget, a .wgetrc in HOME" "$work/planted-wgetrc-home" HOME="$work/config/home"
+with_tools "wget, a file named by WGETRC" wget="$(command -v wget)"
+configured "wget, a file named by WGETRC" "$work/planted-wgetrc-variable" WGETRC="$work/config/wgetrc"
+
+for downloader in curl wget; do
+  with_tools "$downloader, an endless signature" "$downloader=$(command -v "$downloader")"
+  answers=$(wc -l <"$tricks_log")
+  within=20 row "$downloader, an endless signature" ":" \
+    "could not download $tricked/endless/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
+    --version "$version" --keyring "$keyring" --base-url "$tricked/endless"
+  # The file stops at its bound at once, where the kernel bounds it: what the server could send by
+  # then is what the sockets between them hold, a few MB, where a look at the file's size five
+  # times a second lets hundreds of MB through.
+  for ((tries = 0; tries < 40; tries++)); do
+    (($(wc -l <"$tricks_log") > answers)) && break
+    sleep 0.05
+  done
+  sent=$(tail -n 1 "$tricks_log")
+  sent=${sent#endless }
+  ((sent < 32 << 20)) || fail "$downloader, an endless signature: the server sent $sent bytes before the download ended"
+  # Where the shell cannot bound the size of a file (Git Bash may not), the watchdog does, long
+  # before the timeout (bash runs the installer there, with a ulimit that does nothing). The
+  # signature comes slowly, so that nothing else would end its download first.
+  printf 'ulimit() { return 1; }\n' >"$work/no-ulimit"
+  with_tools "$downloader, an endless signature, no ulimit" "$downloader=$(command -v "$downloader")"
+  also=(BASH_ENV="$work/no-ulimit")
+  shell=$(command -v bash) within=5 row "$downloader, an endless signature, no ulimit" ":" \
+    "could not download $tricked/trickle/SHA256SUMS.asc: it is larger than 65536 bytes: nothing installed" \
+    --version "$version" --keyring "$keyring" --base-url "$tricked/trickle" --timeout 10
+  also=()
+  for redirect in moved relative twice; do
+    with_tools "$downloader, a release behind a redirect ($redirect)" "$downloader=$(command -v "$downloader")"
+    installs "$downloader, a release behind a redirect ($redirect)" ":" \
+      --version "$version" --keyring "$keyring" --base-url "$tricked/$redirect"
+  done
+done
+with_tools "wget, a redirect to ftp" wget="$(command -v wget)"
+row "wget, a redirect to ftp" ":" \
+  "$tricked/ftp/$tarball is redirected to ftp://127.0.0.1:9/$tarball, which is not https:// or http://: nothing installed" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/ftp"
+with_tools "wget, endless redirects" wget="$(command -v wget)"
+row "wget, endless redirects" ":" "$tricked/loop/$tarball is redirected more than 5 times: nothing installed" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/loop"
+# Only the watchdog ends a download that wget retries for longer than the timeout.
+with_tools "wget, a server that never answers" wget="$(command -v wget)"
+within=15 row "wget, a server that never answers" ":" "could not download $silent/$tarball within 5 s" \
+  --version "$version" --keyring "$keyring" --base-url "$silent" --timeout 5
+
+# busybox's wget follows a redirect to any scheme, whatever it is given: it is refused by name,
+# before it downloads anything, whether or not it takes -T (Debian's does not, and crashes on it).
+cat >"$work/busybox-wget" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/busybox-wget.calls"
+case \$1 in
+  --help) printf 'BusyBox v1.36.1 (2024-06-10 07:11:47 UTC) multi-call binary.\n\nUsage: wget [-cqS] [--spider] [-O FILE] [-o LOGFILE] [--header STR]\n\t[--post-data STR | --post-file FILE] [-Y on/off]\n\t[--no-check-certificate] [-P DIR] [-U AGENT] [-T SEC] URL...\n' >&2; exit 1 ;;
+esac
+exec busybox wget "\$@"
+EOF
+chmod +x "$work/busybox-wget"
+with_tools "busybox wget" wget="$(command -v busybox)"
+row "busybox wget" ":" "the wget here is busybox's, which follows every redirect" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/ftp"
+with_tools "busybox wget that takes -T" wget="$work/busybox-wget"
+row "busybox wget that takes -T" ":" "the wget here is busybox's, which follows every redirect" \
+  --version "$version" --keyring "$keyring" --base-url "$tricked/ftp"
+[[ $(cat "$work/busybox-wget.calls" 2>&1) == --help ]] ||
+  fail "busybox wget that takes -T: install.sh ran it as"$'\n'"$(cat "$work/busybox-wget.calls" 2>&1)"
+
+# What the tarball holds that busybox tar would unpack as something else: a hard link, to a file
+# outside the tree or beside it, is refused from the listing whichever tar there is.
+with_tools "busybox tar" curl="$(command -v curl)" tar="$(command -v busybox)"
+installs "busybox tar" ":"
+for tar in "GNU tar" "busybox tar"; do
+  for target in /etc/hostname ../../private; do
+    name="$tar, a hard link to a name outside the tree"
+    [[ $target == /* ]] && name="$tar, a hard link to an absolute name"
+    [[ $tar == "busybox tar" ]] && with_tools "$name" curl="$(command -v curl)" tar="$(command -v busybox)"
+    row "$name" "hard_linked $tarball bin/tokenstamp $target" \
+      "$tarball holds a hard link: bin/tokenstamp: nothing installed" "${other[@]}"
+  done
+done
+# The checks of the tree that only a signed archive reaches.
+row "a program that is not executable" "repack $tarball 'chmod 0644 bin/tokenstamp'" \
+  "holds no executable bin/tokenstamp" "${other[@]}"
+system=windows row "a zip that names a file twice" \
+  "zipped $tarball && python3 -W ignore -c 'import sys, zipfile; entry = zipfile.ZipInfo(sys.argv[2]); entry.external_attr = 0o100755 << 16; zipfile.ZipFile(sys.argv[1], \"a\").writestr(entry, \"echo other\")' $zip ${zip%.zip}/bin/tokenstamp.exe && signed_again $tarball $zip install.sh" \
+  "$zip holds bin/tokenstamp.exe twice: nothing installed"
+
+# The prefix as the rows below compare it: each entry's kind, mode and name, and each file's
+# checksum.
+snapshot() {
+  [[ -e $1 ]] || {
+    echo absent
+    return
+  }
+  (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort)
+}
+# A mv and a cp; the one that $TOOL names counts its calls in $COUNT (and writes its arguments to
+# $COUNT.calls) and, at call $AT, does $ACTION: once it has done its work, sends that signal to the
+# installer, its parent, or fails as on a full disk.
+faked=$work/faked
+mkdir "$faked"
+for tool in mv cp; do
+  cat >"$faked/$tool" <<EOF
+#!/bin/sh
+[ "\${TOOL:-}" = $tool ] || exec $(command -v "$tool") "\$@"
+calls=\$((\$(cat "\$COUNT" 2>/dev/null || echo 0) + 1))
+echo "\$calls" >"\$COUNT"
+printf '%s\\n' "\$*" >>"\$COUNT.calls"
+[ "\$calls" = "\${AT:-0}" ] || exec $(command -v "$tool") "\$@"
+[ "\$ACTION" != fail ] || { echo "$tool: no space left on device" >&2 && exit 1; }
+$(command -v "$tool") "\$@"
+status=\$?
+kill -"\$ACTION" "\$PPID"
+exit "\$status"
+EOF
+  chmod +x "$faked/$tool"
+done
+# trusted SYSTEM: `trust` is the arguments that name the release's version and key on SYSTEM.
+trusted() {
+  trust=(--version "$version" --keyring "$keyring")
+  [[ $1 == windows ]] && trust=("${other[@]}")
+}
+# earlier SYSTEM FOLDER: FOLDER holds an install of the release on SYSTEM (linux or windows) whose
+# every file differs from the release's.
+earlier() {
+  local path=/usr/bin:/bin from=$dist
+  [[ $1 == windows ]] && path=$mingw:$work/msys:$path from=$work/windows
+  fresh_release "$from"
+  rm -rf "$2"
+  trusted "$1"
+  env -i HOME="$work" PATH="$path" "$dash" "$work/install.sh" --base-url "$served/release" \
+    --prefix "$2" "${trust[@]}" >/dev/null 2>&1 || return
+  find "$2" -type f -exec sh -c 'for file; do echo earlier >>"$file"; done' sh {} +
+}
+# interrupted NAME SYSTEM TOOL ACTION AT FROM: on SYSTEM, with the prefix a copy of FROM (or absent
+# when FROM is "none"), the installer runs with the faked TOOL whose call AT does ACTION; it must
+# fail, end on a line of its own, and leave the prefix as it found it.
+interrupted() {
+  local name=$1 system=$2 path=$faked:/usr/bin:/bin from=$dist prefix=$work/prefix-$1
+  [[ $system == windows ]] && path=$mingw:$faked:$work/msys:/usr/bin:/bin from=$work/windows
+  rm -rf "$prefix" "$work/count" "$work/count.calls"
+  [[ $6 == none ]] || cp -a "$6" "$prefix"
+  local before
+  before=$(snapshot "$prefix")
+  fresh_release "$from"
+  trusted "$system"
+  if env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL="$3" AT="$5" ACTION="$4" "$dash" \
+    "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" \
+    >"$work/$name.log" 2>&1; then
+    fail "$name: install.sh succeeded:"$'\n'"$(cat "$work/$name.log")"
+  elif ! tail -n 1 "$work/$name.log" | grep -q '^install\.sh: .*nothing installed'; then
+    fail "$name: install.sh did not end on its own line:"$'\n'"$(cat "$work/$name.log")"
+  fi
+  [[ $(snapshot "$prefix") == "$before" ]] ||
+    fail "$name: the prefix was changed:"$'\n'"$(diff <(echo "$before") <(snapshot "$prefix"))"
+}
+# counted SYSTEM FROM TOOL: how many calls of TOOL an install that ends well makes, with the prefix
+# a copy of FROM; their arguments are left in $work/count.calls.
+counted() {
+  local path=$faked:/usr/bin:/bin from=$dist prefix=$work/prefix-counted
+  [[ $1 == windows ]] && path=$mingw:$faked:$work/msys:/usr/bin:/bin from=$work/windows
+  rm -rf "$prefix" "$work/count" "$work/count.calls"
+  [[ $2 == none ]] || cp -a "$2" "$prefix"
+  fresh_release "$from"
+  trusted "$1"
+  env -i HOME="$work" PATH="$path" COUNT="$work/count" TOOL="$3" "$dash" "$work/install.sh" \
+    --base-url "$served/release" --prefix "$prefix" "${trust[@]}" >/dev/null 2>&1 || return
+  cat "$work/count"
+}
+for system in linux windows; do
+  earlier "$system" "$work/earlier-$system" || fail "$system: the earlier install failed"
+done
+# Every rename the install makes is one where a signal may end it: over an earlier install, each
+# file is renamed aside and then the new one in; into a new prefix, only the new ones.
+for case in "linux earlier-linux" "linux none" "windows earlier-windows"; do
+  read -r system from <<<"$case"
+  [[ $from == none ]] || from=$work/$from
+  renames=$(counted "$system" "$from" mv) || fail "$system: the counted install failed"
+  for ((at = 1; at <= ${renames:-0}; at++)); do
+    interrupted "$system, SIGTERM at rename $at of $renames over ${from##*/}" "$system" mv TERM "$at" "$from"
+  done
+done
+# The last two renames over an earlier install are the program's: the name is missing between them.
+order=$(counted linux "$work/earlier-linux" mv)
+[[ $(tail -n 2 "$work/count.calls" | sed -E 's/\.(old|new)\.[0-9]+/.\1/g; s|[^ ]*/prefix-counted/||g') == \
+  $'-f bin/tokenstamp bin/tokenstamp.old\n-f bin/tokenstamp.new bin/tokenstamp' ]] ||
+  fail "the program is not renamed in last ($order renames):"$'\n'"$(cat "$work/count.calls")"
+# A disk that fills while the files are written beside their targets, and a signal then.
+mkdir "$work/empty"
+for at in 1 4; do
+  interrupted "linux, a full disk at copy $at" linux cp fail "$at" "$work/empty"
+done
+interrupted "linux, SIGTERM at copy 3" linux cp TERM 3 "$work/earlier-linux"
+
+# SIGKILL between the program's two renames, which nothing can catch: a second run mends it.
+for system in linux windows; do
+  prefix=$work/killed-$system
+  rm -rf "$prefix"
+  cp -a "$work/earlier-$system" "$prefix"
+  path=$faked:/usr/bin:/bin from=$dist program=bin/tokenstamp
+  [[ $system == windows ]] && path=$mingw:$faked:$work/msys:/usr/bin:/bin from=$work/windows program=bin/tokenstamp.exe
+  renames=$(counted "$system" "$work/earlier-$system" mv)
+  rm -f "$work/count"
+  fresh_release "$from"
+  trusted "$system"
+  # In a subshell of its own, which says on its stderr that the installer was killed.
+  # Its scratch folder, which nothing removes after SIGKILL, goes where the test's own does.
+  mkdir -p "$work/killed-tmp"
+  (env -i HOME="$work" PATH="$path" TMPDIR="$work/killed-tmp" COUNT="$work/count" TOOL=mv AT="$((renames - 1))" ACTION=KILL \
+    "$dash" "$work/install.sh" --base-url "$served/release" --prefix "$prefix" "${trust[@]}" \
+    >/dev/null 2>&1; :) 2>/dev/null
+  [[ ! -e $prefix/$program ]] ||
+    fail "$system, SIGKILL between the program's renames: the program is still there"
+  if ! env -i HOME="$work" PATH="${path#"$faked":}" "$dash" "$work/install.sh" \
+    --base-url "$served/release" --prefix "$prefix" "${trust[@]}" >"$work/killed.log" 2>&1; then
+    fail "$system, SIGKILL between the program's renames: the second run failed:"$'\n'"$(cat "$work/killed.log")"
+  fi
+  leftover=$(find "$prefix" -name '*.old.*' -o -name '*.new.*')
+  got=$(env -i T=s3cr3t/t0ken "$prefix/$program" --clone-url "$url" --token-env T 2>&1)
+  [[ -z $leftover && $got == "$want" ]] ||
+    fail "$system, SIGKILL between the program's renames: after a second run, the prefix holds"$'\n'"$(cd "$prefix" && find . | sort)"
+done
+
+# Where a file is to go, a folder is refused, and the prefix left as it was.
+mkdir -p "$work/folder in the way/share/man/man1/tokenstamp.1"
+before=$(snapshot "$work/folder in the way")
+fresh_release
+if env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" --base-url "$served/release" \
+  --prefix "$work/folder in the way" --version "$version" --keyring "$keyring" >"$work/folder.log" 2>&1; then
+  fail "a folder where a file is to go: install.sh succeeded"
+elif [[ $(tail -n 1 "$work/folder.log") != "install.sh: cannot write $work/folder in the way/share/man/man1/tokenstamp.1, a folder: nothing installed" ]]; then
+  fail "a folder where a file is to go: install.sh said"$'\n'"$(cat "$work/folder.log")"
+fi
+[[ $(snapshot "$work/folder in the way") == "$before" ]] || fail "a folder where a file is to go: the prefix was changed"
+
+# What the installer prints of the command line: the prefix it installed under, and an argument it
+# does not know, escaped and masked as every value it prints.
+into=$work/$'lf\n::error::forged' installs "a prefix with a line feed" ":"
+grep -q '^::' "$work/a prefix with a line feed.log" &&
+  fail "a prefix with a line feed: install.sh printed"$'\n'"$(cat "$work/a prefix with a line feed.log")"
+grep -qxF "installed tokenstamp $version ($machine) under $work/lf\n::error::forged:" "$work/a prefix with a line feed.log" ||
+  fail "a prefix with a line feed: install.sh did not name it escaped:"$'\n'"$(cat "$work/a prefix with a line feed.log")"
+unsaid=s3cr3t row "--base-url=URL" ":" "unknown argument: --base-url=http://***@127.0.0.1:$port/release" \
+  --version "$version" --keyring "$keyring" "--base-url=http://tokenstamp:s3cr3t@127.0.0.1:$port/release"
 
 exit "$failed"

@@ -15,6 +15,22 @@
 #                        `unanswering`'s
 #   other_key FILE       makes the key other@tokenstamp.invalid in GNUPGHOME and exports its
 #                        binary keyring to FILE
+#   expired_key FILE     makes the key expired@tokenstamp.invalid in GNUPGHOME, made 3 days ago
+#                        and expired 2 days ago as FILE, its exported keyring, says; in GNUPGHOME
+#                        it is then made never to expire, so that it still signs. Sets
+#                        `key_made` to when it was made, in seconds since the epoch
+#   expired_subkey FILE  the same for subkey@tokenstamp.invalid, whose primary key certifies
+#                        only and never expires, and whose signing subkey expired so
+#   tricks DIR           serves DIR over HTTP on 127.0.0.1 as serve does, with the paths below
+#                        answered otherwise, and sets `tricked` to its address; its log (one line
+#                        for each endless answer, the bytes it sent) is `tricks_log`:
+#                          /endless/NAME   NAME of DIR, but SHA256SUMS.asc an endless stream of
+#                                          bytes with no length given; /trickle/NAME the same,
+#                                          16 kB every 10 ms
+#                          /moved/NAME     a redirect to /NAME; /relative/NAME one to NAME beside
+#                                          it (../NAME), /twice/NAME one to /moved/NAME
+#                          /ftp/NAME       a redirect to ftp://127.0.0.1:9/NAME
+#                          /loop/NAME      a redirect to itself
 #   repack TARBALL CHANGE
 #                        in a copy of a release (the current folder), runs CHANGE (shell code) in
 #                        the top folder of TARBALL unpacked, packs it again and signs it anew, as
@@ -34,6 +50,10 @@
 #   expire_key NAME FILE sets the expiry of NAME's aged key to one day and an hour after `born`,
 #                        as made an hour after it (so what it signed later was made after it
 #                        expired), and exports its binary keyring to FILE
+#   hard_linked TARBALL MEMBER TARGET
+#                        in TARBALL (of the current folder), makes MEMBER (a name under its top
+#                        folder) a hard link to TARGET, as it is written, and signs it with
+#                        install.sh as signed_again does
 #   zipped TARBALL [CHANGE]
 #                        in a copy of a release (the current folder), makes the Windows zip,
 #                        tokenstamp-VERSION-windows-x86_64.zip, of TARBALL's files with
@@ -88,21 +108,33 @@ while True:
     held.append(listener.accept()[0])
 ' >"$log" 2>&1 &
   silent_pid=$!
+  local port
+  port=$(listening "$log" "$silent_pid" "the listener that never answers") || exit 1
+  # shellcheck disable=SC2034 # read by the sourcing test
+  silent=http://127.0.0.1:$port
+}
+
+# listening LOG PID WHAT: the port that the server PID, started as WHAT, writes as the first line
+# of LOG, once it does; LOG is removed. A server that does not start is stopped, and the test
+# fails.
+listening() {
   local port='' tries
   for ((tries = 0; tries < 100; tries++)); do
-    port=$(head -n 1 "$log")
+    port=$(head -n 1 "$1")
     [[ $port =~ ^[0-9]+$ ]] && break
     sleep 0.05
   done
   [[ $port =~ ^[0-9]+$ ]] || {
-    echo "FAIL: the listener that never answers did not start:"
-    cat "$log"
-    kill "$silent_pid" 2>/dev/null
-    exit 1
+    # The caller reads the port from what it prints: the failure goes to stderr.
+    {
+      echo "FAIL: $3 did not start:"
+      cat "$1"
+    } >&2
+    kill "$2" 2>/dev/null
+    return 1
   }
-  rm -f "$log"
-  # shellcheck disable=SC2034 # read by the sourcing test
-  silent=http://127.0.0.1:$port
+  rm -f "$1"
+  echo "$port"
 }
 
 misbehaving() {
@@ -170,6 +202,106 @@ server.serve_forever()
 other_key() {
   gpg --batch --quiet --passphrase '' --quick-generate-key 'other <other@tokenstamp.invalid>' \
     ed25519 sign never 2>/dev/null && gpg --batch --export other@tokenstamp.invalid >"$1"
+}
+
+expired_key() {
+  key_made=$(($(date +%s) - 3 * 86400))
+  gpg --batch --quiet --faked-system-time "$key_made" --passphrase '' \
+    --quick-generate-key 'expired <expired@tokenstamp.invalid>' ed25519 sign 1d 2>/dev/null &&
+    gpg --batch --export expired@tokenstamp.invalid >"$1" || return
+  local fingerprint
+  fingerprint=$(gpg --batch --with-colons --list-keys expired@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((key_made + 7200))" --quick-set-expire \
+    "$fingerprint" never 2>/dev/null
+}
+
+expired_subkey() {
+  key_made=$(($(date +%s) - 3 * 86400))
+  gpg --batch --quiet --faked-system-time "$key_made" --passphrase '' \
+    --quick-generate-key 'subkey <subkey@tokenstamp.invalid>' ed25519 cert never 2>/dev/null || return
+  local fingerprint subkey
+  fingerprint=$(gpg --batch --with-colons --list-keys subkey@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$key_made" --passphrase '' \
+    --quick-add-key "$fingerprint" ed25519 sign 1d 2>/dev/null &&
+    gpg --batch --export subkey@tokenstamp.invalid >"$1" || return
+  subkey=$(gpg --batch --with-colons --list-keys subkey@tokenstamp.invalid 2>/dev/null |
+    awk -F: '$1 == "sub" { on = 1 } on && $1 == "fpr" { print $10; exit }')
+  gpg --batch --quiet --faked-system-time "$((key_made + 7200))" --quick-set-expire \
+    "$fingerprint" never "$subkey" 2>/dev/null
+}
+
+tricks() {
+  local log
+  log=$(mktemp)
+  tricks_log=$(mktemp)
+  python3 - "$1" "$tricks_log" >"$log" 2>&1 <<'EOF' &
+import http.server, sys, time
+root, log = sys.argv[1], sys.argv[2]
+class Tricks(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=root, **kwargs)
+    def log_message(self, *args):
+        pass
+    def moved(self, where):
+        self.send_response(302)
+        self.send_header("Location", where)
+        self.end_headers()
+    def do_GET(self):
+        route, _, name = self.path.lstrip("/").partition("/")
+        if route in ("endless", "trickle") and name.endswith("SHA256SUMS.asc"):
+            self.protocol_version = "HTTP/1.0"
+            self.send_response(200)
+            self.end_headers()
+            sent, block = 0, b"x" * (16384 if route == "trickle" else 65536)
+            try:
+                while True:
+                    self.wfile.write(block)
+                    sent += len(block)
+                    if route == "trickle":
+                        time.sleep(0.01)
+            except OSError:
+                with open(log, "a") as out:
+                    print(f"endless {sent}", file=out)
+        elif route in ("endless", "trickle"):
+            self.path = "/" + name
+            super().do_GET()
+        elif route == "moved":
+            self.moved("/" + name)
+        elif route == "relative":
+            self.moved("../" + name)
+        elif route == "twice":
+            self.moved("/moved/" + name)
+        elif route == "ftp":
+            self.moved("ftp://127.0.0.1:9/" + name)
+        elif route == "loop":
+            self.moved(self.path)
+        else:
+            super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Tricks)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+EOF
+  tricks_pid=$!
+  local port
+  port=$(listening "$log" "$tricks_pid" "the server of redirects and endless files") || exit 1
+  # shellcheck disable=SC2034 # read by the sourcing test
+  tricked=http://127.0.0.1:$port
+}
+
+hard_linked() {
+  python3 - "$1" "${1%.tar.gz}/$2" "$3" <<'EOF' && signed_again "$1" install.sh
+import io, sys, tarfile
+path, member, target = sys.argv[1:]
+with tarfile.open(path) as tarball:
+    entries = [(info, tarball.extractfile(info).read() if info.isfile() else None) for info in tarball]
+with tarfile.open(path, "w:gz", format=tarfile.GNU_FORMAT) as tarball:
+    for info, data in entries:
+        if info.name == member:
+            info.type, info.linkname, info.size, data = tarfile.LNKTYPE, target, 0, None
+        tarball.addfile(info, None if data is None else io.BytesIO(data))
+EOF
 }
 
 repack() {
