@@ -112,11 +112,11 @@ uninstall() {
     printf '%s\n' "$entries" | grep -q -E '(^[a-z]+ |/)\.\.(/|$)'; then
     die "$(shown "$prefix/$record") names what is not under the prefix: nothing removed"
   fi
-  echo "removing tokenstamp from $prefix:"
+  printf 'removing tokenstamp from %s:\n' "$(shown "$prefix")"
   printf '%s\n' "$entries" | sed -n 's/^file //p' | while IFS= read -r file; do
     if [ -e "$prefix/$file" ] || [ -h "$prefix/$file" ]; then
       rm -f "$prefix/$file" || die "cannot remove $(shown "$prefix/$file")"
-      echo "  $prefix/$file"
+      printf '  %s\n' "$(shown "$prefix/$file")"
     fi
   done
   printf '%s\n' "$entries" | sed -n 's/^folder //p' | awk '{ print ($0 == "." ? -1 : gsub("/", "/")) " " $0 }' |
@@ -125,9 +125,9 @@ uninstall() {
     [ "$folder" != . ] || path=$prefix
     [ -d "$path" ] || continue
     if rmdir "$path" 2>/dev/null; then
-      echo "  $path/"
+      printf '  %s/\n' "$(shown "$path")"
     else
-      echo "  $path/ stays: it holds what tokenstamp did not put there"
+      printf '  %s/ stays: it holds what tokenstamp did not put there\n' "$(shown "$path")"
     fi
   done
 }

@@ -118,6 +118,19 @@ a record naming a file above the prefix|file notes\nfile ../outside\n|names what
 a record naming an absolute path|file notes\nfile /etc/hostname\n|names what is not under the prefix
 ROWS
 
+# A prefix whose name holds a line feed is listed escaped, as the install lists it: no line of
+# --uninstall's may pass for one of the installer's or the CI's own.
+p=$work/$'lf\n::error::forged'
+if ! installer --version "$version" --keyring "$keyring" --base-url "$served" --prefix "$p" \
+  >"$work/lf.install.log" 2>&1; then
+  fail "a prefix with a line feed: the install failed:"$'\n'"$(cat "$work/lf.install.log")"
+elif ! installer --uninstall --prefix "$p" >"$work/lf.log" 2>&1; then
+  fail "a prefix with a line feed: --uninstall failed:"$'\n'"$(cat "$work/lf.log")"
+elif grep -q '^::' "$work/lf.log" ||
+  ! grep -qxF "removing tokenstamp from $work/lf\n::error::forged:" "$work/lf.log"; then
+  fail "a prefix with a line feed: --uninstall printed"$'\n'"$(cat "$work/lf.log")"
+fi
+
 # The tarball's lines and the lines that remove what they put in place, as root over a /usr/local
 # of its own that holds bin/ and share/ as Debian's does: no file is left.
 tarball=tokenstamp-$version-linux-$(uname -m).tar.gz
