@@ -55,7 +55,8 @@ source_origin() {
     # one given, and no commit is known.
     source_kind=plain
     source_epoch=$given
-    source_said="a plain tree (no .git, no $SOURCE_RECORD), dated @$source_epoch by SOURCE_DATE_EPOCH as given"
+    source_said="a plain tree (no .git, no $SOURCE_RECORD), dated @$source_epoch"
+    source_said+=" by SOURCE_DATE_EPOCH as given"
   else
     echo "dist: neither a git checkout nor an unpacked source tarball (no .git, no $SOURCE_RECORD);" \
       "set SOURCE_DATE_EPOCH to the release's time to build this tree" >&2

@@ -3,8 +3,9 @@
 # tarball, then tools/rebuild of that release in the same root, from its own source tarball and
 # buildinfo, in another folder, under another umask, locale, time zone and host name, and at a
 # later time: every file its SHA256SUMS lists must come out the same to the byte, the RPMs without
-# their signatures, and signing the same files again with the same key must give the same
-# signatures.
+# their signatures; and the release made again of the rebuilt files with the same key, the RPMs
+# signed, the repositories made and signed and SHA256SUMS signed, must be the first run's, every
+# file and folder to the byte.
 # The clean root holds the packages tools/dist builds with at the versions Debian serves today, so
 # a machine whose own packages lag still passes; it is made once by mmdebstrap and kept in
 # build/rebuild/, as the next step keeps its own.
@@ -69,7 +70,8 @@ epoch=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$tree/SOURCE-RECORD")
 # contents DIR: every file and folder under DIR, then each file's checksum; taken of the first
 # run before the checks below unpack and install from it.
 contents() {
-  (cd "$1" && find . -printf '%y %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+  (cd "$1" && find . -printf '%y %p\n' | sort &&
+    find . -type f -print0 | sort -z | xargs -0 sha256sum)
 }
 contents "$first" >"$work/first.contents"
 # The notices the release must carry are the root's, made there by the tree that built it.
@@ -238,6 +240,7 @@ cat "$work/rebuild.log"
 # SHA256SUMS signed. Then every file and folder must be the first run's, but the bill: it holds
 # the checksums of the RPMs the rebuild made, and tools/rebuild compared it with the signed ones'
 # taken for them.
+# A rebuild that made nothing has failed above.
 again=$chroot/srv/signed-again
 if [[ -d $work/rebuilt ]]; then
   mv "$work/rebuilt" "$again"
@@ -260,11 +263,13 @@ if [[ -d $work/rebuilt ]]; then
   # The files and folders that only one has, then each file whose checksum differs.
   comm -3 <(grep '^[a-z] ' "$work/first.contents") <(grep '^[a-z] ' "$work/again.contents") |
     awk -F'\t' '{ path = substr($NF, 5) (substr($NF, 1, 1) == "d" ? "/" : "")
-                   print "not reproducible: only the release " (NF == 2 ? "made again " : "") "has " path
-                   bad = 1 } END { exit bad }' || failed=1
+                   side = NF == 2 ? "the release made again" : "the release"
+                   print "not reproducible: only " side " has " path; bad = 1 } END { exit bad }' ||
+    failed=1
   awk -v bill="./tokenstamp-$version.cdx.json" 'length($1) != 64 || $2 == bill { next }
        FNR == NR { sum[$2] = $1; next }
-       ($2 in sum) && sum[$2] != $1 { print "not reproducible: " substr($2, 3) " made again differs"; bad = 1 }
+       ($2 in sum) && sum[$2] != $1 {
+         print "not reproducible: " substr($2, 3) " made again differs"; bad = 1 }
        END { exit bad }' "$work/first.contents" "$work/again.contents" || failed=1
 fi
 

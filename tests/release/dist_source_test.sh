@@ -58,7 +58,7 @@ printf 'SOURCE_DATE_EPOCH=%s\ncommit=%s\n' "$commit_time" "$commit" >"$work/tarb
 tree "$work/no-commit"
 printf 'SOURCE_DATE_EPOCH=%s\n' "$commit_time" >"$work/no-commit/SOURCE-RECORD"
 tree "$work/bad-commit"
-printf 'SOURCE_DATE_EPOCH=%s\ncommit=%s\n' "$commit_time" "not-a-commit" >"$work/bad-commit/SOURCE-RECORD"
+printf 'SOURCE_DATE_EPOCH=%s\ncommit=not-a-commit\n' "$commit_time" >"$work/bad-commit/SOURCE-RECORD"
 tree "$work/no-time"
 printf 'commit=%s\n' "$commit" >"$work/no-time/SOURCE-RECORD"
 tree "$work/plain"
@@ -81,7 +81,8 @@ rows=(
 for row in "${rows[@]}"; do
   IFS='|' read -r name dir time status kind epoch want_commit said <<<"$row"
   mapfile -t got < <(origin "$work/$dir" "$time")
-  [[ ${got[0]} == "$status" ]] || fail "$name: source_origin returned ${got[0]}, not $status: ${got[*]:4}"
+  [[ ${got[0]} == "$status" ]] ||
+    fail "$name: source_origin returned ${got[0]}, not $status: ${got[*]:4}"
   if ((status == 0)); then
     [[ ${got[1]} == "$kind" && ${got[2]} == "$epoch" && ${got[3]} == "$want_commit" ]] ||
       fail "$name: the source is '${got[1]}', dated '${got[2]}', commit '${got[3]}';" \
@@ -103,8 +104,9 @@ source_tarball_of() {
 # again from itself unpacked, with no time given, the same bytes.
 source_tarball_of "$work/plain" "$given" || fail "a plain tree: no source tarball was made"
 made=$work/plain.out/tokenstamp-9.9.tar.gz
-listing=$(tar -tzf "$made" 2>/dev/null | grep -v '/$' | sort)
-[[ $listing == $'tokenstamp-9.9/.gitignore\ntokenstamp-9.9/README.md\ntokenstamp-9.9/SOURCE-RECORD\ntokenstamp-9.9/docs/page.md' ]] ||
+listing=$(tar -tzf "$made" 2>/dev/null | grep -v '/$' | LC_ALL=C sort)
+held=(.gitignore README.md SOURCE-RECORD docs/page.md)
+[[ $listing == "$(printf 'tokenstamp-9.9/%s\n' "${held[@]}")" ]] ||
   fail "a plain tree's source tarball holds:"$'\n'"$listing"
 record=$(tar -xzOf "$made" tokenstamp-9.9/SOURCE-RECORD 2>/dev/null)
 [[ $record == "SOURCE_DATE_EPOCH=$given" ]] ||
