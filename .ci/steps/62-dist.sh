@@ -3,8 +3,9 @@
 # tarball, then tools/rebuild of that release in the same root, from its own source tarball and
 # buildinfo, in another folder, under another umask, locale, time zone and host name, and at a
 # later time: every file its SHA256SUMS lists must come out the same to the byte, the RPMs without
-# their signatures, and signing the same files again with the same key must give the same
-# signatures.
+# their signatures; and the release made again of the rebuilt files with the same key, the RPMs
+# signed, the repositories made and signed and SHA256SUMS signed, must be the first run's, every
+# file and folder to the byte.
 # The clean root holds the packages tools/dist builds with at the versions Debian serves today, so
 # a machine whose own packages lag still passes; it is made once by mmdebstrap and kept in
 # build/rebuild/, as the next step keeps its own.
@@ -65,6 +66,14 @@ ROOT_SHARED=$work/shared ROOT_KEEP=$chroot root_build "$root" "$work/tokenstamp-
   exit 1
 }
 first=$work/first
+epoch=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$tree/SOURCE-RECORD")
+# contents DIR: every file and folder under DIR, then each file's checksum; taken of the first
+# run before the checks below unpack and install from it.
+contents() {
+  (cd "$1" && find . -printf '%y %p\n' | sort &&
+    find . -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+contents "$first" >"$work/first.contents"
 # The notices the release must carry are the root's, made there by the tree that built it.
 cat >"$work/notice" <<EOF
 #!/usr/bin/env bash
@@ -232,8 +241,7 @@ for doc in README.md docs/install.md; do
 done
 
 bash tests/release/rpm_test.sh "$first" "$version" "$tree" || failed=1
-bash tests/release/oci_test.sh "$first" "$version" "$tree" \
-  "$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$tree/SOURCE-RECORD")" || failed=1
+bash tests/release/oci_test.sh "$first" "$version" "$tree" "$epoch" || failed=1
 
 status=0
 wait "$second_run" || status=$?
@@ -244,24 +252,45 @@ cat "$work/rebuild.log"
   failed=1
 }
 
-# Signing the same files with the same key gives the same signatures: the RPMs that the rebuild
-# made unsigned, signed here, are the release's RPMs, and SHA256SUMS signed again is the release's
-# SHA256SUMS.asc.
-(
-  source tools/dist-repos.sh
-  out=$work/signed-again
-  mkdir -p "$out"
-  cp "$work/rebuilt"/*.rpm "$first/SHA256SUMS" "$out/"
-  SOURCE_DATE_EPOCH=$(sed -n 's/^SOURCE_DATE_EPOCH=//p' "$tree/SOURCE-RECORD")
-  export SOURCE_DATE_EPOCH
-  repos_sign_rpms dist@tokenstamp.invalid && tools/sign-checksums "$out" dist@tokenstamp.invalid
-) || failed=1
-for file in "$first"/*.rpm "$first/SHA256SUMS.asc"; do
-  cmp -s "$file" "$work/signed-again/${file##*/}" || {
-    echo "not reproducible: ${file##*/} signed again with the same key differs"
+# Signing the same files with the same key gives the same signatures, and the repositories made
+# of the same packages are the same: the release is made again from what the rebuild made unsigned
+# as the first run made it, in its root with its copy of the key, by tools/dist-repos.sh's
+# functions: the RPMs signed, apt/ and rpm/ made of the packages and signed, and the release's
+# SHA256SUMS signed. Then every file and folder must be the first run's, but the bill: it holds
+# the checksums of the RPMs the rebuild made, and tools/rebuild compared it with the signed ones'
+# taken for them.
+# A rebuild that made nothing has failed above.
+again=$chroot/srv/signed-again
+if [[ -d $work/rebuilt ]]; then
+  mv "$work/rebuilt" "$again"
+  rm -rf "$again/apt" "$again/rpm"
+  cp "$first/SHA256SUMS" "$again/"
+  # shellcheck disable=SC2016 # the root's shell expands them
+  root_enter "$chroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    GNUPGHOME=/srv/shared/gnupg SOURCE_DATE_EPOCH="$epoch" bash -c '
+      cd "/srv/tokenstamp-$1" && out=/srv/signed-again && work=$(mktemp -d) &&
+        source tools/dist-repos.sh && repos_sign_rpms "$2" && repos_apt "$2" && repos_rpm "$2" &&
+        tools/sign-checksums "$out" "$2"
+      status=$?
+      gpgconf --kill all >/dev/null 2>&1
+      exit "$status"' again "$version" dist@tokenstamp.invalid >"$work/again.log" 2>&1 || {
+    cat "$work/again.log"
+    echo "the release could not be signed and its repositories made again"
     failed=1
   }
-done
+  contents "$again" >"$work/again.contents"
+  # The files and folders that only one has, then each file whose checksum differs.
+  comm -3 <(grep '^[a-z] ' "$work/first.contents") <(grep '^[a-z] ' "$work/again.contents") |
+    awk -F'\t' '{ path = substr($NF, 5) (substr($NF, 1, 1) == "d" ? "/" : "")
+                   side = NF == 2 ? "the release made again" : "the release"
+                   print "not reproducible: only " side " has " path; bad = 1 } END { exit bad }' ||
+    failed=1
+  awk -v bill="./tokenstamp-$version.cdx.json" 'length($1) != 64 || $2 == bill { next }
+       FNR == NR { sum[$2] = $1; next }
+       ($2 in sum) && sum[$2] != $1 {
+         print "not reproducible: " substr($2, 3) " made again differs"; bad = 1 }
+       END { exit bad }' "$work/first.contents" "$work/again.contents" || failed=1
+fi
 
 bash tests/release/rebuild_test.sh "$first" . || failed=1
 
