@@ -208,7 +208,9 @@ dist_notice . "$DIST_WINDOWS" | cmp -s - "$work/$name/THIRD-PARTY" || {
 }
 wine=$(command -v wine || command -v wine-stable || true)
 if [[ -n $wine ]]; then
-  got=$(T='s3cr3t/t0ken' "$wine" "$work/$name/bin/tokenstamp.exe" --clone-url "$url" --token-env T \
+  # Without randomised addresses, as the Windows suite starts wine: a randomised layout now and
+  # then takes the place wine's shared data must go, and the program dies before it writes.
+  got=$(T='s3cr3t/t0ken' setarch -R "$wine" "$work/$name/bin/tokenstamp.exe" --clone-url "$url" --token-env T \
     </dev/null 2>"$work/wine.err") || cat "$work/wine.err"
   [[ $got == https://s3cr3t%2Ft0ken@git.example.com/team/repo.git ]] || {
     echo "$name/bin/tokenstamp.exe printed '$got' under wine"
