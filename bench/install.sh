@@ -102,23 +102,7 @@ for i in "${!commands[@]}"; do
   [[ $got == https://t%2Fk@git.example.com/r.git ]] || { echo "${names[$i]} installed no working program" >&2; exit 1; }
 done
 
-for ((round = 0; round < rounds; ++round)); do
-  order=()
-  for ((k = 0; k < ${#commands[@]}; ++k)); do
-    order+=("${commands[(k + round) % ${#commands[@]}]}")
-  done
-  hyperfine -N --style none --warmup 1 --runs "$runs" --prepare "rm -rf $run" \
-    --export-json "$work/round-$round.json" "${order[@]}" >/dev/null 2>"$work/hyperfine.err" ||
-    { cat "$work/hyperfine.err" >&2; exit 1; }
-done
-
-# Median wall time in milliseconds of one command over all rounds.
-median() {
-  jq -s --arg cmd "$1" '
-    [.[].results[] | select(.command == $cmd) | .times[]] | sort
-    | if length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end
-    | . * 1e3' "$work"/round-*.json
-}
+rotated_rounds "$rounds" --warmup 1 --runs "$runs" --prepare "rm -rf $run" -- "${commands[@]}"
 # started COMMAND...: the processes COMMAND starts, itself included, and the programs it runs.
 started() {
   rm -rf "$run"
@@ -131,7 +115,7 @@ started() {
 
 declare -A med
 for i in "${!names[@]}"; do
-  med[${names[$i]}]=$(median "${commands[$i]}")
+  med[${names[$i]}]=$(median "${commands[$i]}" 1e3)
 done
 echo "runs per command: $((rounds * runs)) in $rounds rotating rounds"
 printf '%-11s %12s\n' command "median (ms)"

@@ -338,11 +338,6 @@ pick_archive() {
 # would fill the scratch folder's disk.
 archive_limit=67108864 sums_limit=1048576 signature_limit=65536
 
-# Each download runs in the background: a signal then ends the installer at once rather than
-# when the download does, and a watchdog ends the download once $timeout seconds have passed,
-# however the downloader's own timeouts, retries and redirects add up, or once the file is larger
-# than its limit, whether or not the server said its length. Both are put there by exec, so that
-# the ids the installer kills are theirs.
 pick_tools() {
   command -v gpgv >/dev/null 2>&1 ||
     die "gpgv checks the release's signature and is not installed ($gpgv_from)"
@@ -359,6 +354,11 @@ pick_tools() {
   fi
 }
 
+# Each download runs in the background: a signal then ends the installer at once rather than
+# when the download does, and a watchdog ends the download once $timeout seconds a file have
+# passed, however the downloader's own timeouts, retries and redirects add up, or once a file is
+# larger than its limit, whether or not the server said its length. Both are put there by exec,
+# so that the ids the installer kills are theirs.
 pick_downloader() {
   connect=$timeout
   [ "$connect" -le 30 ] || connect=30
