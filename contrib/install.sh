@@ -667,7 +667,7 @@ download_release() {
 # files are copied to the scratch folder, where nothing else writes while they are checked and
 # unpacked, and checked there as a download is.
 copy_release() {
-  stage="reading the release from $(shown "$from")"
+  stage="reading the release from the folder --from names"
   for name in "$archive" SHA256SUMS SHA256SUMS.asc; do
     [ -f "$from/$name" ] || die "$(shown "$from") holds no $(shown "$name"): nothing installed"
   done
@@ -679,7 +679,7 @@ copy_release() {
 # takes its name by a rename, whole: a run that fails or is ended leaves no file half-written
 # under a release's name.
 make_download_scratch() {
-  stage="making $(shown "$download_only")"
+  stage="making the folder --download-only names"
   if ! mkdir -p "$download_only" 2>/dev/null || [ ! -d "$download_only" ]; then
     die "cannot make the folder $(shown "$download_only"): nothing downloaded"
   fi
@@ -688,7 +688,7 @@ make_download_scratch() {
 }
 
 leave_downloads() {
-  stage="leaving the files in $(shown "$download_only")"
+  stage="leaving the files in the folder --download-only names"
   mv -f "$scratch/$archive" "$scratch/SHA256SUMS" "$scratch/SHA256SUMS.asc" "$download_only/" ||
     die "cannot rename the downloads into $(shown "$download_only")"
   printf 'downloaded tokenstamp %s (%s), its signature and checksum checked, into %s:\n' \
