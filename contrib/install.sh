@@ -5,6 +5,9 @@
 # both hold, and no option skips them.
 #
 #   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR] [--timeout SECONDS]
+#   install.sh --from DIR [--version V] [--keyring FILE] [--prefix DIR]
+#   install.sh --download-only DIR [--version V] [--arch NAME] [--base-url URL] [--keyring FILE]
+#              [--timeout SECONDS]
 #   install.sh --uninstall [--prefix DIR]
 #
 # The copy published beside a release's files knows its version and carries the public keyring
@@ -25,6 +28,9 @@ usage() {
   cat <<EOF
 usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
                   [--timeout SECONDS]
+       install.sh --from DIR [--version V] [--keyring FILE] [--prefix DIR]
+       install.sh --download-only DIR [--version V] [--arch NAME] [--base-url URL]
+                  [--keyring FILE] [--timeout SECONDS]
        install.sh --uninstall [--prefix DIR]
 
 Downloads tokenstamp's tarball for this machine (on Windows under Git Bash or MSYS2, its zip),
@@ -43,6 +49,16 @@ give it --version V and --keyring FILE.
   --timeout SECONDS
                    the longest one file's download may take, retries and redirects included
                    (default: 120, at most 999999)
+  --from DIR       install from DIR, which holds the archive, SHA256SUMS and SHA256SUMS.asc as
+                   --download-only leaves them, checked as a download is; nothing is downloaded
+                   and DIR is only read
+  --download-only DIR
+                   download the archive, SHA256SUMS and SHA256SUMS.asc, check the signature and
+                   the checksum, and leave the three files in DIR (made if missing); nothing is
+                   installed
+  --arch NAME      with --download-only, the platform whose archive to download, as the
+                   release names it: linux-x86_64, linux-aarch64, linux-armv7l, linux-ppc64le,
+                   linux-s390x, linux-riscv64 or windows-x86_64 (default: this machine's)
   --uninstall      remove what an install under the prefix put there, by the record it left
                    in \$PREFIX/share/tokenstamp/installed, and nothing else
   --help           print this and exit
@@ -62,13 +78,22 @@ die() {
 # shown VALUE: VALUE with its control characters and backslashes escaped, so that a value refused
 # as it came prints on one line, and cannot pass for a line of the installer's or the CI's own.
 shown() {
-  printf '%s.' "$1" | LC_ALL=C awk '
-    BEGIN { for (i = 1; i < 32; i++) escape[sprintf("%c", i)] = sprintf("\\%03o", i)
-      escape["\177"] = "\\177"; escape["\\"] = "\\\\" }
+  printf '%s.' "$1" | LC_ALL=C awk "$escaping"'
     { if (NR > 1) out = out "\\n"
-      for (i = 1; i <= length($0); i++) { c = substr($0, i, 1); out = out (c in escape ? escape[c] : c) } }
+      out = out escaped($0) }
     END { printf "%s", substr(out, 1, length(out) - 1) }'
 }
+# The awk function escaped(TEXT) of shown, for a program that shows many values in one run.
+escaping='
+  function escaped(text,  i, c, out) {
+    if (!("\\" in escape)) {
+      for (i = 1; i < 32; i++) escape[sprintf("%c", i)] = sprintf("\\%03o", i)
+      escape["\177"] = "\\177"; escape["\\"] = "\\\\"; escape["\n"] = "\\n"
+    }
+    for (i = 1; i <= length(text); i++) { c = substr(text, i, 1); out = out (c in escape ? escape[c] : c) }
+    return out
+  }'
+
 
 # shown_url URL: URL as shown, with its user name and password, if any, as ***.
 shown_url() {
@@ -138,6 +163,9 @@ keyring=
 prefix=
 timeout=120
 uninstall=
+from=
+download_only=
+platform=
 read_arguments() {
   while [ $# -gt 0 ]; do
     case $1 in
@@ -166,6 +194,21 @@ read_arguments() {
         timeout=$2
         shift 2
         ;;
+      --from)
+        needs_value "$1" $#
+        from=$2
+        shift 2
+        ;;
+      --download-only)
+        needs_value "$1" $#
+        download_only=$2
+        shift 2
+        ;;
+      --arch)
+        needs_value "$1" $#
+        platform=$2
+        shift 2
+        ;;
       --uninstall)
         uninstall=yes
         shift
@@ -176,12 +219,26 @@ read_arguments() {
         ;;
       *)
         # --base-url=URL is no option of ours, but its password is as secret as another's.
-        say "unknown argument: $(shown_url "$1")"
-        usage >&2
-        exit 2
+        misused "unknown argument: $(shown_url "$1")"
         ;;
     esac
   done
+  # Each mode takes the options that mean something to it: one it would ignore is refused, so
+  # that a caller never believes it was heeded.
+  [ -z "$from" ] || [ -z "$download_only" ] || misused "--from and --download-only are two modes: give one"
+  [ -z "$from" ] || [ -z "$base_url" ] || misused "--from installs from its folder and downloads nothing: --base-url has no place beside it"
+  [ -z "$platform" ] || [ -n "$download_only" ] ||
+    misused "--arch names what --download-only downloads: an install takes this machine's"
+  [ -z "$download_only" ] || [ -z "$prefix" ] || misused "--download-only installs nothing: --prefix has no place beside it"
+  [ -z "$uninstall" ] || [ -z "$from$download_only" ] ||
+    misused "--uninstall removes an install: --from and --download-only have no place beside it"
+}
+
+# misused MESSAGE: a usage error.
+misused() {
+  say "$1"
+  usage >&2
+  exit 2
 }
 
 check_arguments() {
@@ -192,6 +249,17 @@ check_arguments() {
   case $timeout in
     *[!0-9]* | "" | 0* | ???????*) die "not a number of seconds from 1 to 999999: $(shown "$timeout")" ;;
   esac
+  # A folder named relative to here is made absolute, so that no tool takes a name that starts
+  # with - for an option.
+  case $from in
+    /* | "") ;;
+    *) from=$PWD/$from ;;
+  esac
+  case $download_only in
+    /* | "") ;;
+    *) download_only=$PWD/$download_only ;;
+  esac
+  [ -z "$from" ] || return 0
   base_url=${base_url:-$releases/$version}
   base_url=${base_url%/}
   # A URL of another kind would reach the downloader as something else: one starting with - as an
@@ -221,34 +289,47 @@ pick_prefix() {
 # Git Bash and MSYS2 name Windows after the shell's environment (MINGW64_NT-10.0-19045,
 # MSYS_NT-10.0-19045, UCRT64_NT-10.0-19045): there the release's zip is the one to take. The
 # tarballs are named by the machine's `uname -m`; a few kernels name the same machine otherwise.
+# --download-only --arch NAME takes NAME's archive, whatever this machine is.
 pick_archive() {
-  system=$(uname -s) || die "uname -s does not name this system"
-  machine=$(uname -m) || die "uname -m does not name this machine"
-  case $system in
-    MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*) windows=yes ;;
-    *) windows= ;;
+  gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2; in MSYS2: pacman -S gnupg"
+  if [ -z "$platform" ]; then
+    system=$(uname -s) || die "uname -s does not name this system"
+    machine=$(uname -m) || die "uname -m does not name this machine"
+    case $system in
+      MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*)
+        gpgv_from="in MSYS2: pacman -S gnupg"
+        case $machine in
+          x86_64) platform="windows-x86_64" ;;
+          *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
+        esac
+        ;;
+      *)
+        case $machine in
+          x86_64 | amd64) platform=linux-x86_64 ;;
+          aarch64 | arm64) platform=linux-aarch64 ;;
+          armv7l | armv8l) platform=linux-armv7l ;;
+          ppc64le | s390x | riscv64) platform=linux-$machine ;;
+          *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
+        esac
+        gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
+        ;;
+    esac
+  fi
+  case $platform in
+    windows-x86_64) windows=yes ;;
+    linux-x86_64 | linux-aarch64 | linux-armv7l | linux-ppc64le | linux-s390x | linux-riscv64) windows= ;;
+    *) die "not a platform tokenstamp is built for: $(shown "$platform") (linux-x86_64, linux-aarch64, linux-armv7l, linux-ppc64le, linux-s390x, linux-riscv64, windows-x86_64)" ;;
   esac
+  arch=${platform#*-}
   if [ -n "$windows" ]; then
-    case $machine in
-      x86_64) arch=x86_64 ;;
-      *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
-    esac
-    archive=tokenstamp-$version-windows-$arch.zip kind=zip
+    archive=tokenstamp-$version-$platform.zip kind=zip
     top=${archive%.zip} program=bin/tokenstamp.exe built="Windows, $arch"
-    gpgv_from="in MSYS2: pacman -S gnupg"
-    command -v unzip >/dev/null 2>&1 ||
+    if [ -z "$download_only" ] && ! command -v unzip >/dev/null 2>&1; then
       die "unzip unpacks the Windows zip and is not installed (in MSYS2: pacman -S unzip)"
+    fi
   else
-    case $machine in
-      x86_64 | amd64) arch=x86_64 ;;
-      aarch64 | arm64) arch=aarch64 ;;
-      armv7l | armv8l) arch=armv7l ;;
-      ppc64le | s390x | riscv64) arch=$machine ;;
-      *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
-    esac
-    archive=tokenstamp-$version-linux-$arch.tar.gz kind=tarball
+    archive=tokenstamp-$version-$platform.tar.gz kind=tarball
     top=${archive%.tar.gz} program=bin/tokenstamp built=$arch
-    gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
   fi
 }
 
@@ -257,21 +338,28 @@ pick_archive() {
 # would fill the scratch folder's disk.
 archive_limit=67108864 sums_limit=1048576 signature_limit=65536
 
-# Each download runs in the background: a signal then ends the installer at once rather than
-# when the download does, and a watchdog ends the download once $timeout seconds have passed,
-# however the downloader's own timeouts, retries and redirects add up, or once the file is larger
-# than its limit, whether or not the server said its length. Both are put there by exec, so that
-# the ids the installer kills are theirs.
 pick_tools() {
   command -v gpgv >/dev/null 2>&1 ||
     die "gpgv checks the release's signature and is not installed ($gpgv_from)"
   if command -v sha256sum >/dev/null 2>&1; then
-    sha256() { sha256sum <"$1" | cut -d' ' -f1; }
+    sha256() {
+      sum=$(sha256sum <"$1") && printf '%s' "${sum%% *}"
+    }
   elif command -v shasum >/dev/null 2>&1; then
-    sha256() { shasum -a 256 <"$1" | cut -d' ' -f1; }
+    sha256() {
+      sum=$(shasum -a 256 <"$1") && printf '%s' "${sum%% *}"
+    }
   else
     die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
   fi
+}
+
+# Each download runs in the background: a signal then ends the installer at once rather than
+# when the download does, and a watchdog ends the download once $timeout seconds a file have
+# passed, however the downloader's own timeouts, retries and redirects add up, or once a file is
+# larger than its limit, whether or not the server said its length. Both are put there by exec,
+# so that the ids the installer kills are theirs.
+pick_downloader() {
   connect=$timeout
   [ "$connect" -le 30 ] || connect=30
   # Both downloaders are kept from the configuration files of the job's home (-q first for curl,
@@ -279,11 +367,22 @@ pick_tools() {
   # anything.
   if command -v curl >/dev/null 2>&1; then
     downloader=curl backstop=1
+    # fetch URL FILE LIMIT [URL FILE LIMIT]...: every file in one run, --max-time and the
+    # retries bounding each, --fail-early stopping at the first that fails, and a line written to
+    # $scratch/transfers for each it ends, so that the one that failed is known.
     fetch() {
-      exec curl -q --globoff --fail --silent --show-error --location --max-redirs "$redirects" \
-        --proto '=https,http' --proto-redir '=https,http' --connect-timeout "$connect" \
-        --max-time "$timeout" --max-filesize "$3" --retry 2 --retry-max-time "$timeout" \
-        -o "$2" "$1"
+      largest_limit "$@"
+      left=$#
+      while [ "$left" -gt 0 ]; do
+        url=$1 file=$2
+        shift 3
+        set -- "$@" -o "$file" "$url"
+        left=$((left - 3))
+      done
+      exec curl -q --globoff --fail --fail-early --silent --show-error --location \
+        --max-redirs "$redirects" --proto '=https,http' --proto-redir '=https,http' \
+        --connect-timeout "$connect" --max-time "$timeout" --max-filesize "$largest" --retry 2 \
+        --retry-max-time "$timeout" --write-out '%{http_code}\n' "$@" >"$scratch/transfers"
     }
   elif command -v wget >/dev/null 2>&1; then
     # The kinds of wget take different options, and one can crash on an option it was not built
@@ -411,19 +510,19 @@ take_keyring() {
   fi
 }
 
-# watch FILE LIMIT: the watchdog of one file's download, its fetcher's id in $scratch/fetcher.
+# watch SECONDS URL FILE LIMIT [URL FILE LIMIT]...: the watchdog of one run of the fetcher, its
+# id in $scratch/fetcher, which it ends after SECONDS or once a file is larger than its limit.
 # curl ends a download by its own --max-time; the watchdog ends wget's, and a second later, a
 # curl's whose own bounds do not hold.
 watch() {
   trap 'kill "$sleeper" "$measurer" 2>/dev/null; exit 0' TERM
-  exec sleep "$((timeout + backstop))" &
+  exec sleep "$1" &
   sleeper=$!
+  shift
   (
     trap 'exit 0' TERM
     while sleep "$tick"; do
-      size=0
-      [ ! -f "$1" ] || size=$(wc -c <"$1") || size=0
-      if [ "$size" -gt "$2" ]; then
+      if ! within_limits "$@"; then
         : >"$scratch/too-large"
         kill "$(cat "$scratch/fetcher")"
         exit 0
@@ -444,19 +543,56 @@ redirected() {
     "$scratch/response" || return 1
 }
 
-# download URL FILE LIMIT
+# within_limits URL FILE LIMIT [URL FILE LIMIT]...: no FILE is larger than its LIMIT; sets
+# `over` to the arguments of the first that is.
+within_limits() {
+  while [ $# -gt 0 ]; do
+    size=0
+    [ ! -f "$2" ] || size=$(wc -c <"$2") || size=0
+    if [ "$size" -gt "$3" ]; then
+      over="$1 $3"
+      return 1
+    fi
+    shift 3
+  done
+}
+
+# largest_limit URL FILE LIMIT [URL FILE LIMIT]...: sets `largest` to the largest LIMIT.
+largest_limit() {
+  largest=$3
+  while [ $# -gt 0 ]; do
+    [ "$3" -le "$largest" ] || largest=$3
+    shift 3
+  done
+}
+
+# download URL FILE LIMIT [URL FILE LIMIT]...: with curl, every file in one run, which the
+# watchdog gives as long as one file's download may take for each; with GNU wget, one a run, as
+# the installer follows each redirect itself.
 download() {
+  if [ $# -gt 3 ] && [ "$downloader" = wget ]; then
+    while [ $# -gt 0 ]; do
+      download "$1" "$2" "$3"
+      shift 3
+    done
+    return 0
+  fi
   url=$1 hops=0
-  rm -f "$scratch/timed-out" "$scratch/too-large"
+  largest_limit "$@"
+  rm -f "$scratch/timed-out" "$scratch/too-large" "$scratch/transfers"
   : >"$scratch/fetcher"
-  watch "$2" "$3" >/dev/null 2>&1 &
+  watch "$((timeout * ($# / 3) + backstop))" "$@" >/dev/null 2>&1 &
   watchdog=$!
   while :; do
     (
-      # The kernel stops the file one block past its limit where the system has the bound
+      # The kernel stops a file one block past the largest limit where the system has the bound
       # (Git Bash may not): the watchdog alone would let a fast server write much more first.
-      ulimit -f "$(($3 / 512 + 1))" 2>/dev/null || :
-      fetch "$url" "$2" "$3"
+      ulimit -f "$((largest / 512 + 1))" 2>/dev/null || :
+      if [ "$downloader" = wget ]; then
+        fetch "$url" "$2" "$3"
+      else
+        fetch "$@"
+      fi
     ) &
     fetcher=$!
     echo "$fetcher" >"$scratch/fetcher"
@@ -475,8 +611,8 @@ download() {
       [Hh][Tt][Tt][Pp]://* | [Hh][Tt][Tt][Pp][Ss]://*) ;;
       //*) location=${url%%://*}:$location ;;
       /*)
-        from=${url#*://}
-        location=${url%%://*}://${from%%/*}$location
+        rest=${url#*://}
+        location=${url%%://*}://${rest%%/*}$location
         ;;
       *:*) die "$(shown_url "$1") is redirected to $(shown_url "$location"), which is not https:// or http://: nothing installed" ;;
       *) location=${url%/*}/$location ;;
@@ -489,12 +625,27 @@ download() {
   kill "$watchdog" 2>/dev/null || :
   wait "$watchdog" || :
   watchdog=
+  if ! within_limits "$@"; then
+    die "could not download $(shown_url "${over% *}"): it is larger than ${over##* } bytes: nothing installed"
+  fi
+  # The file that failed: curl writes a line for each transfer it ends, the failed one's
+  # included; one that the watchdog or the kernel ended has none.
+  if [ "$ended" -ne 0 ] && [ $# -gt 3 ]; then
+    ends=0
+    while IFS= read -r _; do
+      ends=$((ends + 1))
+    done <"$scratch/transfers"
+    if [ "$ended" -ge 128 ] || [ -e "$scratch/timed-out" ] || [ -e "$scratch/too-large" ]; then
+      ends=$((ends + 1))
+    fi
+    while [ "$ends" -gt 1 ] && [ $# -gt 3 ]; do
+      shift 3
+      ends=$((ends - 1))
+    done
+  fi
   # Whichever ends it first, the watchdog, the kernel or curl's own bounds (--max-time: status 28,
   # --max-filesize: 63), it is the time or the size.
-  size=0
-  [ ! -f "$2" ] || size=$(wc -c <"$2") || size=0
-  if [ -e "$scratch/too-large" ] || [ "$size" -gt "$3" ] ||
-    { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
+  if [ -e "$scratch/too-large" ] || { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
     die "could not download $(shown_url "$1"): it is larger than $3 bytes: nothing installed"
   fi
   if [ -e "$scratch/timed-out" ] || { [ "$ended" -eq 28 ] && [ "$downloader" = curl ]; }; then
@@ -503,11 +654,48 @@ download() {
   [ "$ended" -eq 0 ] || die "could not download $(shown_url "$1")"
 }
 
+# The kernel's bound on a file is one for every file a process writes: the archive's would let
+# the small files grow to 64 MiB before it stopped them, so they share a run of their own.
 download_release() {
   stage="downloading the release"
   download "$base_url/$archive" "$scratch/$archive" "$archive_limit"
-  download "$base_url/SHA256SUMS" "$scratch/SHA256SUMS" "$sums_limit"
-  download "$base_url/SHA256SUMS.asc" "$scratch/SHA256SUMS.asc" "$signature_limit"
+  download "$base_url/SHA256SUMS" "$scratch/SHA256SUMS" "$sums_limit" \
+    "$base_url/SHA256SUMS.asc" "$scratch/SHA256SUMS.asc" "$signature_limit"
+}
+
+# A folder filled by --download-only, a cache or an image is trusted no more than a server: its
+# files are copied to the scratch folder, where nothing else writes while they are checked and
+# unpacked, and checked there as a download is.
+copy_release() {
+  stage="reading the release from the folder --from names"
+  for name in "$archive" SHA256SUMS SHA256SUMS.asc; do
+    [ -f "$from/$name" ] || die "$(shown "$from") holds no $(shown "$name"): nothing installed"
+  done
+  cp "$from/$archive" "$from/SHA256SUMS" "$from/SHA256SUMS.asc" "$scratch/" ||
+    die "cannot copy the release from $(shown "$from"): nothing installed"
+}
+
+# The downloads are made in a scratch folder inside the folder they are left in, so that each
+# takes its name by a rename, whole: a run that fails or is ended leaves no file half-written
+# under a release's name.
+make_download_scratch() {
+  stage="making the folder --download-only names"
+  if ! mkdir -p "$download_only" 2>/dev/null || [ ! -d "$download_only" ]; then
+    die "cannot make the folder $(shown "$download_only"): nothing downloaded"
+  fi
+  scratch=$(mktemp -d "$download_only/.tokenstamp-download.XXXXXX" 2>/dev/null) ||
+    die "cannot write in $(shown "$download_only"): nothing downloaded"
+}
+
+leave_downloads() {
+  stage="leaving the files in the folder --download-only names"
+  mv -f "$scratch/$archive" "$scratch/SHA256SUMS" "$scratch/SHA256SUMS.asc" "$download_only/" ||
+    die "cannot rename the downloads into $(shown "$download_only")"
+  printf 'downloaded tokenstamp %s (%s), its signature and checksum checked, into %s:\n' \
+    "$version" "$platform" "$(shown "$download_only")"
+  for name in "$archive" SHA256SUMS SHA256SUMS.asc; do
+    printf '  %s\n' "$(shown "$download_only/$name")"
+  done
 }
 
 # expiry FINGERPRINT: when the key of the keyring with that fingerprint, a primary key or a
@@ -661,30 +849,38 @@ check_tree() {
     die "cannot list what $archive holds: nothing installed"
 }
 
-# existing FOLDER: prints the nearest of FOLDER and the folders above it that exists, and notes
-# each one missing below it in $scratch/made, for the record of what the install made.
+# existing FOLDER: sets found to the nearest of FOLDER and the folders above it that exists, and
+# notes each one missing below it in $scratch/made, for the record of what the install made.
+# Called once a folder, not in a subshell: each costs a process.
 existing() {
-  folder=$1
-  while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
-    printf '%s\n' "$folder" >>"$scratch/made" || return
-    case $folder in
-      */*) folder=${folder%/*} folder=${folder:-/} ;;
-      *) folder=. ;;
+  found=$1
+  while [ ! -e "$found" ] && [ ! -h "$found" ]; do
+    printf '%s\n' "$found" >>"$scratch/made" || return
+    case $found in
+      */*) found=${found%/*} found=${found:-/} ;;
+      *) found=. ;;
     esac
   done
-  printf '%s\n' "$folder"
 }
 
 # Nothing is written before every folder it goes to is known to take it.
 check_targets() {
   stage="checking the prefix"
+  folders=
   while IFS= read -r file; do
     target=$prefix/$file
     [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
-    folder=$(existing "${target%/*}") ||
-      die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-    if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
-      die "cannot write in $(shown "$folder"): nothing installed"
+    case $file in
+      */*) folder=${file%/*} ;;
+      *) folder=. ;;
+    esac
+    case $nl$folders$nl in
+      *"$nl$folder$nl"*) continue ;;
+    esac
+    folders=$folders${folders:+$nl}$folder
+    existing "${target%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+    if [ ! -d "$found" ] || [ ! -w "$found" ]; then
+      die "cannot write in $(shown "$found"): nothing installed"
     fi
   done <"$scratch/list"
 }
@@ -692,18 +888,49 @@ check_targets() {
 # Every file is written beside its target before any is renamed into place, the record of the
 # install with them; the folders made for them, noted by existing, are taken away again should
 # the install not finish.
+# under_prefix COMMAND OPTION NAMES: runs COMMAND OPTION on each of NAMES (names under the prefix,
+# one a line, none with a line feed, which check_tree refuses) with the prefix before it, in one
+# process; the prefix itself may hold any byte.
+under_prefix() {
+  (
+    command=$1 option=$2 names=$3
+    shift 3
+    IFS=$nl
+    set -f
+    for name in $names; do
+      if [ "$name" = . ]; then
+        set -- "$@" "$prefix"
+      else
+        set -- "$@" "$prefix/$name"
+      fi
+    done
+    "$command" "$option" "$@"
+  )
+}
+
+# The folders are made by one mkdir and the modes set by one chmod each: the files of a release
+# are few, and every process an install starts costs more than the file it writes.
 stage_files() {
   stage="writing the files beside their targets"
+  existing "$prefix/${record%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  under_prefix mkdir -p "$folders$nl${record%/*}" ||
+    die "cannot make the folders under $(shown "$prefix"): nothing installed"
+  plain='' programs=''
   while IFS= read -r file; do
     target=$prefix/$file
-    mode=0644
-    [ "${file#bin/}" = "$file" ] || mode=0755
-    mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
-    if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
-      chmod "$mode" "$target.new.$$"; }; then
+    if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$"; }; then
       die "cannot write $(shown "$target.new.$$"): nothing installed"
     fi
+    if [ "${file#bin/}" = "$file" ]; then
+      plain=$plain${plain:+$nl}$file.new.$$
+    else
+      programs=$programs${programs:+$nl}$file.new.$$
+    fi
   done <"$scratch/list"
+  # cp gives each the tree's mode, less the umask: bin/'s files are made 0755, the others 0644.
+  if ! { { [ -z "$plain" ] || under_prefix chmod 0644 "$plain"; } && under_prefix chmod 0755 "$programs"; }; then
+    die "cannot set the modes of the files under $(shown "$prefix"): nothing installed"
+  fi
   stage_record
 }
 
@@ -711,9 +938,6 @@ stage_files() {
 # into the prefix put there and every folder they made, as lines `file PATH` and `folder PATH`
 # under the prefix (`.` for the prefix itself).
 stage_record() {
-  if ! { existing "$prefix/${record%/*}" >/dev/null && mkdir -p "$prefix/${record%/*}"; }; then
-    die "cannot make $(shown "$prefix/${record%/*}"): nothing installed"
-  fi
   if ! {
     printf '%s\n' "$prefix/$record.new.$$" >>"$scratch/staged" && {
       [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
@@ -759,6 +983,18 @@ put_in_place() {
       die "cannot put $(shown "$target") in place: nothing installed"
     fi
   done <"$scratch/order"
+  # Only a program that does what tokenstamp does stays: one of another machine, or a signed
+  # archive's that is something else, is taken away again with every file, the earlier ones put
+  # back. It runs under its own name, in the prefix: Windows runs a program by its .exe, and a
+  # scratch folder may be mounted noexec.
+  stage="running the installed $program"
+  stamped=$(TOKENSTAMP_CHECK=t/k "$prefix/$program" --clone-url https://git.example.com/r.git \
+    --token-env TOKENSTAMP_CHECK 2>&1) || :
+  if [ "$stamped" != https://t%2Fk@git.example.com/r.git ]; then
+    undo
+    [ -z "$unrestored" ] || die "the $kind's $program does not run as tokenstamp on this machine, and not every earlier file is back"
+    die "the $kind's $program does not run as tokenstamp on this machine: nothing installed"
+  fi
   committed=yes
   while IFS= read -r file; do
     target=$prefix/$file
@@ -778,11 +1014,11 @@ put_in_place() {
 }
 
 # printf, not echo: dash's echo would turn an escaped line feed back into one.
+# The prefix comes to awk by the environment: -v would take its backslashes for escapes.
 report() {
-  printf 'installed tokenstamp %s (%s) under %s:\n' "$version" "$built" "$(shown "$prefix")"
-  while IFS= read -r file; do
-    printf '  %s\n' "$(shown "$prefix/$file")"
-  done <"$scratch/list"
+  PREFIX=$prefix LC_ALL=C awk -v version="$version" -v built="$built" "$escaping"'
+    BEGIN { printf "installed tokenstamp %s (%s) under %s:\n", version, built, escaped(ENVIRON["PREFIX"]) }
+    { print "  " escaped(ENVIRON["PREFIX"] "/" $0) }' "$scratch/list"
   case :${PATH:-}: in
     *:"$prefix/bin":*) ;;
     # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
@@ -800,11 +1036,24 @@ fi
 check_arguments
 pick_archive
 pick_tools
-make_scratch
+[ -n "$from" ] || pick_downloader
+if [ -n "$download_only" ]; then
+  make_download_scratch
+else
+  make_scratch
+fi
 take_keyring
-download_release
+if [ -n "$from" ]; then
+  copy_release
+else
+  download_release
+fi
 check_signature
 check_checksum
+if [ -n "$download_only" ]; then
+  leave_downloads
+  exit 0
+fi
 check_listing
 unpack
 check_tree
