@@ -11,6 +11,12 @@
 # (which would start a command of the runner's). Under a uname and a cygpath that play Git Bash
 # on a Windows runner, the step installs the release's zip from paths in Windows' form, checks
 # and puts on the PATH its bin/tokenstamp.exe, and gives the runner its paths in Windows' form.
+# With a runner's tool cache, a first run downloads and stores the release's files with the
+# marker, a second installs from them and asks the server for nothing; a cached entry with a
+# changed byte is warned of, removed and made anew from a download; a cache that cannot be written
+# is a warning; `cache: false` downloads and leaves the cache as it was; on Windows the cache is
+# given in Windows' form and keeps the zip. The cache step docs/install.md shows for hosted
+# runners keeps the folder the action writes.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -220,5 +226,102 @@ refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "
 runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \
   "$work/on Windows, a signed program that is not tokenstamp/temp/tokenstamp/bin/tokenstamp.exe does not run as tokenstamp" \
   "$work/other.gpg" TOKENSTAMP_BASE_URL="$served/windows-impostor"
+
+shown_cache=$(printed_block "$source/docs/install.md" yaml 'actions/cache@' | sed -n 's/^    path: //p')
+# shellcheck disable=SC2016 # the runner's expression, as the page prints it
+[[ $shown_cache == '${{ runner.tool_cache }}/tokenstamp' ]] ||
+  fail "docs/install.md caches '$shown_cache' for hosted runners, not the action's folder of the tool cache"
+
+# The runner's tool cache. requests: how many files of the served release the server has been
+# asked for so far, by its log.
+requests() {
+  grep -c '"GET /genuine/' "$served_log"
+}
+# The runners' names for the machines, as their other setup steps spell them.
+declare -A spelt=([x86_64]=x64 [aarch64]=arm64 [armv7l]=arm)
+machine=${spelt[$(uname -m)]:-}
+[[ -n $machine ]] || fail "no runner's name for this machine, $(uname -m): the cache rows need one"
+cache=$work/tool-cache
+entry=$cache/tokenstamp/$version/$machine
+asked=$(requests)
+if ! step "a cache miss" "$keyring" RUNNER_TOOL_CACHE="$cache"; then
+  fail "a cache miss: the step failed:"$'\n'"$(cat "$work/a cache miss/log")"
+else
+  grep -q "installed downloaded" "$work/a cache miss/log" ||
+    fail "a cache miss: the step did not say it downloaded:"$'\n'"$(cat "$work/a cache miss/log")"
+  ((asked < $(requests))) || fail "a cache miss: the server was asked for nothing"
+  [[ -f $entry.complete ]] || fail "a cache miss: no $entry.complete"
+  for file in "$tarball" SHA256SUMS SHA256SUMS.asc; do
+    cmp -s "$entry/$file" "$dist/$file" || fail "a cache miss: the cache does not hold the release's $file"
+  done
+fi
+cp -a "$cache" "$work/tampered-cache"
+asked=$(requests)
+if ! step "a cache hit" "$keyring" RUNNER_TOOL_CACHE="$cache"; then
+  fail "a cache hit: the step failed:"$'\n'"$(cat "$work/a cache hit/log")"
+else
+  grep -q "installed from the runner's tool cache" "$work/a cache hit/log" ||
+    fail "a cache hit: the step did not say it installed from the cache:"$'\n'"$(cat "$work/a cache hit/log")"
+  ((asked == $(requests))) || fail "a cache hit: the server was asked for $(($(requests) - asked)) files"
+  got=$(env -i PATH="$(cat "$work/a cache hit/path")" T=s3cr3t/t0ken tokenstamp \
+    --clone-url https://git.example.com/r.git --token-env T 2>&1)
+  [[ $got == https://s3cr3t%2Ft0ken@git.example.com/r.git ]] ||
+    fail "a cache hit: the program the step put on the PATH printed '$got'"
+fi
+# A byte of the cached tarball changed: the entry is dropped with a warning, the release
+# downloaded again and the entry made anew from it.
+tampered=$work/tampered-cache/tokenstamp/$version/$machine
+printf 'X' | dd of="$tampered/$tarball" bs=1 seek=100 conv=notrunc status=none
+asked=$(requests)
+if ! step "a tampered cache" "$keyring" RUNNER_TOOL_CACHE="$work/tampered-cache"; then
+  fail "a tampered cache: the step failed:"$'\n'"$(cat "$work/a tampered cache/log")"
+else
+  grep -q "^::warning::the release in the runner's tool cache, $tampered, failed its checks" "$work/a tampered cache/log" ||
+    fail "a tampered cache: the step gave no warning:"$'\n'"$(cat "$work/a tampered cache/log")"
+  grep -q "installed downloaded" "$work/a tampered cache/log" ||
+    fail "a tampered cache: the step did not say it downloaded:"$'\n'"$(cat "$work/a tampered cache/log")"
+  ((asked < $(requests))) || fail "a tampered cache: the server was asked for nothing"
+  { cmp -s "$tampered/$tarball" "$dist/$tarball" && [[ -f $tampered.complete ]]; } ||
+    fail "a tampered cache: the entry was not made anew from the download"
+fi
+# A tool cache that is a file, not a folder, which even root cannot write into.
+: >"$work/cache-file"
+if ! step "a cache that cannot be written" "$keyring" RUNNER_TOOL_CACHE="$work/cache-file"; then
+  fail "a cache that cannot be written: the step failed:"$'\n'"$(cat "$work/a cache that cannot be written/log")"
+else
+  grep -q "^::warning::the runner's tool cache could not be written" "$work/a cache that cannot be written/log" ||
+    fail "a cache that cannot be written: no warning:"$'\n'"$(cat "$work/a cache that cannot be written/log")"
+  [[ -s "$work/a cache that cannot be written/path" ]] ||
+    fail "a cache that cannot be written: the step put nothing on the PATH"
+fi
+# cache: false downloads though the cache holds the release, and writes nothing to it.
+before=$(find "$cache" -printf '%p %s %T@\n' | sort)
+asked=$(requests)
+if ! step "cache: false" "$keyring" RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
+  fail "cache: false: the step failed:"$'\n'"$(cat "$work/cache: false/log")"
+else
+  grep -q "installed downloaded" "$work/cache: false/log" ||
+    fail "cache: false: the step did not say it downloaded:"$'\n'"$(cat "$work/cache: false/log")"
+  ((asked < $(requests))) || fail "cache: false: the server was asked for nothing"
+  [[ $before == "$(find "$cache" -printf '%p %s %T@\n' | sort)" ]] || fail "cache: false: the cache was written"
+fi
+refused "a cache input that is not a boolean" "::error::the cache input is neither true nor false" \
+  "$keyring" TOKENSTAMP_CACHE=yes
+# On Windows the tool cache is given in Windows' form, and the zip is what it keeps.
+windows_cache=$work/windows-cache
+for run in miss hit; do
+  name="on Windows, a cache $run"
+  if ! on_windows "$name" "$("$mingw/cygpath" -w "$work/other.gpg")" \
+    RUNNER_TOOL_CACHE="$("$mingw/cygpath" -w "$windows_cache")"; then
+    fail "$name: the step failed:"$'\n'"$(cat "$work/$name/log")"
+    continue
+  fi
+  said=downloaded
+  [[ $run == miss ]] || said="from the runner's tool cache"
+  grep -q "installed $said" "$work/$name/log" || fail "$name: the step did not say '$said':"$'\n'"$(cat "$work/$name/log")"
+  zip=tokenstamp-$version-windows-x86_64.zip
+  cmp -s "$windows_cache/tokenstamp/$version/x64/$zip" "$work/www/windows/$zip" ||
+    fail "$name: the cache does not hold the release's zip"
+done
 
 exit "$failed"

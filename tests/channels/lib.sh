@@ -2,8 +2,8 @@
 # Sourced by the tests of the install channels, after tests/needs.sh and tests/faults.sh.
 #
 #   serve DIR            serves DIR over HTTP on 127.0.0.1 at a port the kernel picks, sets
-#                        `served` to its address (http://127.0.0.1:PORT) and stops the server as
-#                        the script ends
+#                        `served` to its address (http://127.0.0.1:PORT) and `served_log` to its
+#                        log (a line for each request) and stops the server as the script ends
 #   unanswering          listens on 127.0.0.1 at a port the kernel picks, accepts every connection
 #                        and never answers; sets `silent` to its address and `silent_pid` to the
 #                        listener's, for the caller to stop (before `serve`, in `stop_also`)
@@ -93,7 +93,7 @@ serve() {
     exit 1
   }
   # shellcheck disable=SC2034 # read by the sourcing test
-  served=http://127.0.0.1:$port
+  served=http://127.0.0.1:$port served_log=$log
 }
 
 unanswering() {
