@@ -237,9 +237,7 @@ shown_cache=$(printed_block "$source/docs/install.md" yaml 'actions/cache@' | se
 requests() {
   grep -c '"GET /genuine/' "$served_log"
 }
-# The runners' names for the machines, as their other setup steps spell them.
-declare -A spelt=([x86_64]=x64 [aarch64]=arm64 [armv7l]=arm)
-machine=${spelt[$(uname -m)]:-}
+machine=$(runner_machine)
 [[ -n $machine ]] || fail "no runner's name for this machine, $(uname -m): the cache rows need one"
 cache=$work/tool-cache
 entry=$cache/tokenstamp/$version/$machine
@@ -297,13 +295,13 @@ fi
 # cache: false downloads though the cache holds the release, and writes nothing to it.
 before=$(find "$cache" -printf '%p %s %T@\n' | sort)
 asked=$(requests)
-if ! step "cache: false" "$keyring" RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
-  fail "cache: false: the step failed:"$'\n'"$(cat "$work/cache: false/log")"
+if ! step "cache input false" "$keyring" RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
+  fail "cache input false: the step failed:"$'\n'"$(cat "$work/cache input false/log")"
 else
-  grep -q "installed downloaded" "$work/cache: false/log" ||
-    fail "cache: false: the step did not say it downloaded:"$'\n'"$(cat "$work/cache: false/log")"
-  ((asked < $(requests))) || fail "cache: false: the server was asked for nothing"
-  [[ $before == "$(find "$cache" -printf '%p %s %T@\n' | sort)" ]] || fail "cache: false: the cache was written"
+  grep -q "installed downloaded" "$work/cache input false/log" ||
+    fail "cache input false: the step did not say it downloaded:"$'\n'"$(cat "$work/cache input false/log")"
+  ((asked < $(requests))) || fail "cache input false: the server was asked for nothing"
+  [[ $before == "$(find "$cache" -printf '%p %s %T@\n' | sort)" ]] || fail "cache input false: the cache was written"
 fi
 refused "a cache input that is not a boolean" "::error::the cache input is neither true nor false" \
   "$keyring" TOKENSTAMP_CACHE=yes

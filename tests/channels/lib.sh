@@ -62,6 +62,8 @@
 #                        install.sh as signed_again does
 #   fake_windows DIR     puts in DIR a uname that names the system and the machine as Git Bash
 #                        on x86-64 Windows does, and a cygpath that names /x/y W:\x\y and back
+#   runner_machine       prints this machine as the runners' tool caches name it (x64, arm64,
+#                        arm), or nothing for a machine they have no name for
 #   debian_mirror        prints the URI of this machine's own Debian package source for bookworm
 #   printed_block FILE FENCE MARK
 #                        prints the first fenced block of FILE (a Markdown file) whose fence is
@@ -387,6 +389,11 @@ case $1 in
 esac
 EOF
   chmod +x "$1/uname" "$1/cygpath"
+}
+
+runner_machine() {
+  local -A spelt=([x86_64]=x64 [aarch64]=arm64 [armv7l]=arm)
+  echo "${spelt[$(uname -m)]:-}"
 }
 
 debian_mirror() {
