@@ -5,6 +5,9 @@
 # both hold, and no option skips them.
 #
 #   install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR] [--timeout SECONDS]
+#   install.sh --from DIR [--version V] [--keyring FILE] [--prefix DIR]
+#   install.sh --download-only DIR [--version V] [--arch NAME] [--base-url URL] [--keyring FILE]
+#              [--timeout SECONDS]
 #   install.sh --uninstall [--prefix DIR]
 #
 # The copy published beside a release's files knows its version and carries the public keyring
@@ -25,6 +28,9 @@ usage() {
   cat <<EOF
 usage: install.sh [--version V] [--base-url URL] [--keyring FILE] [--prefix DIR]
                   [--timeout SECONDS]
+       install.sh --from DIR [--version V] [--keyring FILE] [--prefix DIR]
+       install.sh --download-only DIR [--version V] [--arch NAME] [--base-url URL]
+                  [--keyring FILE] [--timeout SECONDS]
        install.sh --uninstall [--prefix DIR]
 
 Downloads tokenstamp's tarball for this machine (on Windows under Git Bash or MSYS2, its zip),
@@ -43,6 +49,16 @@ give it --version V and --keyring FILE.
   --timeout SECONDS
                    the longest one file's download may take, retries and redirects included
                    (default: 120, at most 999999)
+  --from DIR       install from DIR, which holds the archive, SHA256SUMS and SHA256SUMS.asc as
+                   --download-only leaves them, checked as a download is; nothing is downloaded
+                   and DIR is only read
+  --download-only DIR
+                   download the archive, SHA256SUMS and SHA256SUMS.asc, check the signature and
+                   the checksum, and leave the three files in DIR (made if missing); nothing is
+                   installed
+  --arch NAME      with --download-only, the platform whose archive to download, as the
+                   release names it: linux-x86_64, linux-aarch64, linux-armv7l, linux-ppc64le,
+                   linux-s390x, linux-riscv64 or windows-x86_64 (default: this machine's)
   --uninstall      remove what an install under the prefix put there, by the record it left
                    in \$PREFIX/share/tokenstamp/installed, and nothing else
   --help           print this and exit
@@ -138,6 +154,9 @@ keyring=
 prefix=
 timeout=120
 uninstall=
+from=
+download_only=
+platform=
 read_arguments() {
   while [ $# -gt 0 ]; do
     case $1 in
@@ -166,6 +185,21 @@ read_arguments() {
         timeout=$2
         shift 2
         ;;
+      --from)
+        needs_value "$1" $#
+        from=$2
+        shift 2
+        ;;
+      --download-only)
+        needs_value "$1" $#
+        download_only=$2
+        shift 2
+        ;;
+      --arch)
+        needs_value "$1" $#
+        platform=$2
+        shift 2
+        ;;
       --uninstall)
         uninstall=yes
         shift
@@ -176,12 +210,26 @@ read_arguments() {
         ;;
       *)
         # --base-url=URL is no option of ours, but its password is as secret as another's.
-        say "unknown argument: $(shown_url "$1")"
-        usage >&2
-        exit 2
+        misused "unknown argument: $(shown_url "$1")"
         ;;
     esac
   done
+  # Each mode takes the options that mean something to it: one it would ignore is refused, so
+  # that a caller never believes it was heeded.
+  [ -z "$from" ] || [ -z "$download_only" ] || misused "--from and --download-only are two modes: give one"
+  [ -z "$from" ] || [ -z "$base_url" ] || misused "--from installs from its folder and downloads nothing: --base-url has no place beside it"
+  [ -z "$platform" ] || [ -n "$download_only" ] ||
+    misused "--arch names what --download-only downloads: an install takes this machine's"
+  [ -z "$download_only" ] || [ -z "$prefix" ] || misused "--download-only installs nothing: --prefix has no place beside it"
+  [ -z "$uninstall" ] || [ -z "$from$download_only" ] ||
+    misused "--uninstall removes an install: --from and --download-only have no place beside it"
+}
+
+# misused MESSAGE: a usage error.
+misused() {
+  say "$1"
+  usage >&2
+  exit 2
 }
 
 check_arguments() {
@@ -192,6 +240,17 @@ check_arguments() {
   case $timeout in
     *[!0-9]* | "" | 0* | ???????*) die "not a number of seconds from 1 to 999999: $(shown "$timeout")" ;;
   esac
+  # A folder named relative to here is made absolute, so that no tool takes a name that starts
+  # with - for an option.
+  case $from in
+    /* | "") ;;
+    *) from=$PWD/$from ;;
+  esac
+  case $download_only in
+    /* | "") ;;
+    *) download_only=$PWD/$download_only ;;
+  esac
+  [ -z "$from" ] || return 0
   base_url=${base_url:-$releases/$version}
   base_url=${base_url%/}
   # A URL of another kind would reach the downloader as something else: one starting with - as an
@@ -221,34 +280,47 @@ pick_prefix() {
 # Git Bash and MSYS2 name Windows after the shell's environment (MINGW64_NT-10.0-19045,
 # MSYS_NT-10.0-19045, UCRT64_NT-10.0-19045): there the release's zip is the one to take. The
 # tarballs are named by the machine's `uname -m`; a few kernels name the same machine otherwise.
+# --download-only --arch NAME takes NAME's archive, whatever this machine is.
 pick_archive() {
-  system=$(uname -s) || die "uname -s does not name this system"
-  machine=$(uname -m) || die "uname -m does not name this machine"
-  case $system in
-    MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*) windows=yes ;;
-    *) windows= ;;
+  gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2; in MSYS2: pacman -S gnupg"
+  if [ -z "$platform" ]; then
+    system=$(uname -s) || die "uname -s does not name this system"
+    machine=$(uname -m) || die "uname -m does not name this machine"
+    case $system in
+      MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*)
+        gpgv_from="in MSYS2: pacman -S gnupg"
+        case $machine in
+          x86_64) platform="windows-x86_64" ;;
+          *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
+        esac
+        ;;
+      *)
+        case $machine in
+          x86_64 | amd64) platform=linux-x86_64 ;;
+          aarch64 | arm64) platform=linux-aarch64 ;;
+          armv7l | armv8l) platform=linux-armv7l ;;
+          ppc64le | s390x | riscv64) platform=linux-$machine ;;
+          *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
+        esac
+        gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
+        ;;
+    esac
+  fi
+  case $platform in
+    windows-x86_64) windows=yes ;;
+    linux-x86_64 | linux-aarch64 | linux-armv7l | linux-ppc64le | linux-s390x | linux-riscv64) windows= ;;
+    *) die "not a platform tokenstamp is built for: $(shown "$platform") (linux-x86_64, linux-aarch64, linux-armv7l, linux-ppc64le, linux-s390x, linux-riscv64, windows-x86_64)" ;;
   esac
+  arch=${platform#*-}
   if [ -n "$windows" ]; then
-    case $machine in
-      x86_64) arch=x86_64 ;;
-      *) die "tokenstamp has no Windows build for this machine ($machine, as uname -m names it)" ;;
-    esac
-    archive=tokenstamp-$version-windows-$arch.zip kind=zip
+    archive=tokenstamp-$version-$platform.zip kind=zip
     top=${archive%.zip} program=bin/tokenstamp.exe built="Windows, $arch"
-    gpgv_from="in MSYS2: pacman -S gnupg"
-    command -v unzip >/dev/null 2>&1 ||
+    if [ -z "$download_only" ] && ! command -v unzip >/dev/null 2>&1; then
       die "unzip unpacks the Windows zip and is not installed (in MSYS2: pacman -S unzip)"
+    fi
   else
-    case $machine in
-      x86_64 | amd64) arch=x86_64 ;;
-      aarch64 | arm64) arch=aarch64 ;;
-      armv7l | armv8l) arch=armv7l ;;
-      ppc64le | s390x | riscv64) arch=$machine ;;
-      *) die "tokenstamp has no build for this machine ($machine, as uname -m names it)" ;;
-    esac
-    archive=tokenstamp-$version-linux-$arch.tar.gz kind=tarball
+    archive=tokenstamp-$version-$platform.tar.gz kind=tarball
     top=${archive%.tar.gz} program=bin/tokenstamp built=$arch
-    gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2"
   fi
 }
 
@@ -272,6 +344,9 @@ pick_tools() {
   else
     die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
   fi
+}
+
+pick_downloader() {
   connect=$timeout
   [ "$connect" -le 30 ] || connect=30
   # Both downloaders are kept from the configuration files of the job's home (-q first for curl,
@@ -508,6 +583,41 @@ download_release() {
   download "$base_url/$archive" "$scratch/$archive" "$archive_limit"
   download "$base_url/SHA256SUMS" "$scratch/SHA256SUMS" "$sums_limit"
   download "$base_url/SHA256SUMS.asc" "$scratch/SHA256SUMS.asc" "$signature_limit"
+}
+
+# A folder filled by --download-only, a cache or an image is trusted no more than a server: its
+# files are copied to the scratch folder, where nothing else writes while they are checked and
+# unpacked, and checked there as a download is.
+copy_release() {
+  stage="reading the release from $(shown "$from")"
+  for name in "$archive" SHA256SUMS SHA256SUMS.asc; do
+    [ -f "$from/$name" ] || die "$(shown "$from") holds no $(shown "$name"): nothing installed"
+  done
+  cp "$from/$archive" "$from/SHA256SUMS" "$from/SHA256SUMS.asc" "$scratch/" ||
+    die "cannot copy the release from $(shown "$from"): nothing installed"
+}
+
+# The downloads are made in a scratch folder inside the folder they are left in, so that each
+# takes its name by a rename, whole: a run that fails or is ended leaves no file half-written
+# under a release's name.
+make_download_scratch() {
+  stage="making $(shown "$download_only")"
+  if ! mkdir -p "$download_only" 2>/dev/null || [ ! -d "$download_only" ]; then
+    die "cannot make the folder $(shown "$download_only"): nothing downloaded"
+  fi
+  scratch=$(mktemp -d "$download_only/.tokenstamp-download.XXXXXX" 2>/dev/null) ||
+    die "cannot write in $(shown "$download_only"): nothing downloaded"
+}
+
+leave_downloads() {
+  stage="leaving the files in $(shown "$download_only")"
+  mv -f "$scratch/$archive" "$scratch/SHA256SUMS" "$scratch/SHA256SUMS.asc" "$download_only/" ||
+    die "cannot rename the downloads into $(shown "$download_only")"
+  printf 'downloaded tokenstamp %s (%s), its signature and checksum checked, into %s:\n' \
+    "$version" "$platform" "$(shown "$download_only")"
+  for name in "$archive" SHA256SUMS SHA256SUMS.asc; do
+    printf '  %s\n' "$(shown "$download_only/$name")"
+  done
 }
 
 # expiry FINGERPRINT: when the key of the keyring with that fingerprint, a primary key or a
@@ -800,11 +910,24 @@ fi
 check_arguments
 pick_archive
 pick_tools
-make_scratch
+[ -n "$from" ] || pick_downloader
+if [ -n "$download_only" ]; then
+  make_download_scratch
+else
+  make_scratch
+fi
 take_keyring
-download_release
+if [ -n "$from" ]; then
+  copy_release
+else
+  download_release
+fi
 check_signature
 check_checksum
+if [ -n "$download_only" ]; then
+  leave_downloads
+  exit 0
+fi
 check_listing
 unpack
 check_tree

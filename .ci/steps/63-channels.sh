@@ -62,6 +62,7 @@ run apt_repo "$dist" . "$channels/cache"
 run rpm_repo "$dist" .
 run package_lines "$dist" . "$channels/cache"
 run installer "$dist" .
+run from "$dist" .
 run uninstall "$dist" .
 run image_lines "$dist" .
 run action "$dist" . "$modules"
