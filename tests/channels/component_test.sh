@@ -12,6 +12,12 @@
 # read no configuration of the checkout's, take no control byte in the base URL, follow wget's
 # redirects to http(s) only, and refuse BusyBox's wget by name. Every temporary folder lies
 # outside the checkout, and so does every PATH folder the component keeps, however it leads there.
+# With a cache-dir, a first job keeps the release and its installer there with the marker, and a
+# second installs from it with no server to reach; an entry with a changed byte in its installer
+# or its tarball is warned of, removed and made anew from a download; a cache-dir in the checkout,
+# as written, through a link or under one, relative or climbing by .. is refused before anything is
+# written; an installer that cannot install from a folder installs by download and the job says why
+# the cache-dir was not used.
 #
 #   component_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
