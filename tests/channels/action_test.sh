@@ -202,8 +202,11 @@ refused() {
   [[ ! -s $work/$name/path ]] || fail "$name: the step put $(cat "$work/$name/path") on the PATH"
 }
 keyring=.github/tokenstamp-archive-keyring.gpg
-refused "a version with a line feed" "::error::the version input is not a version" "$keyring" \
+refused "a version with a line feed" 'install.sh: not a version: '"$version"'\n::add-mask::x\n' "$keyring" \
   TOKENSTAMP_VERSION="$version"$'\n::add-mask::x\n::set-output name=prefix::/tmp'
+# The step hands its timeout to the installer, which judges it.
+refused "a timeout with a line feed" 'install.sh: not a number of seconds from 1 to 999999: 5\n::add-mask::x' \
+  "$keyring" TOKENSTAMP_TIMEOUT=$'5\n::add-mask::x'
 refused "a password in the base URL" "could not download http://***@127.0.0.1" "$keyring" \
   TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/none"
 grep -q s3cr3t "$work/a password in the base URL/log" &&
