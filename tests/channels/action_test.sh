@@ -240,30 +240,38 @@ shown_cache=$(printed_block "$source/docs/install.md" yaml 'actions/cache@' | se
 requests() {
   grep -c '"GET /genuine/' "$served_log"
 }
+# cached NAME SAID FETCHES [VARIABLE=VALUE...]: the step, with the committed keyring and the
+# variables changed so, must pass, say that it installed SAID, put bin/ on the PATH, and have asked
+# the server for files (FETCHES some) or for none (FETCHES none).
+cached() {
+  local name=$1 said=$2 fetches=$3 asked
+  shift 3
+  asked=$(requests)
+  if ! step "$name" "$keyring" "$@"; then
+    fail "$name: the step failed:"$'\n'"$(cat "$work/$name/log")"
+    return 1
+  fi
+  grep -q "installed $said" "$work/$name/log" ||
+    fail "$name: the step did not say it installed $said:"$'\n'"$(cat "$work/$name/log")"
+  [[ -s $work/$name/path ]] || fail "$name: the step put nothing on the PATH"
+  if [[ $fetches == none ]]; then
+    ((asked == $(requests))) || fail "$name: the server was asked for $(($(requests) - asked)) files"
+  else
+    ((asked < $(requests))) || fail "$name: the server was asked for nothing"
+  fi
+}
 machine=$(runner_machine)
 [[ -n $machine ]] || fail "no runner's name for this machine, $(uname -m): the cache rows need one"
 cache=$work/tool-cache
 entry=$cache/tokenstamp/$version/$machine
-asked=$(requests)
-if ! step "a cache miss" "$keyring" RUNNER_TOOL_CACHE="$cache"; then
-  fail "a cache miss: the step failed:"$'\n'"$(cat "$work/a cache miss/log")"
-else
-  grep -q "installed downloaded" "$work/a cache miss/log" ||
-    fail "a cache miss: the step did not say it downloaded:"$'\n'"$(cat "$work/a cache miss/log")"
-  ((asked < $(requests))) || fail "a cache miss: the server was asked for nothing"
+if cached "a cache miss" downloaded some RUNNER_TOOL_CACHE="$cache"; then
   [[ -f $entry.complete ]] || fail "a cache miss: no $entry.complete"
   for file in "$tarball" SHA256SUMS SHA256SUMS.asc; do
     cmp -s "$entry/$file" "$dist/$file" || fail "a cache miss: the cache does not hold the release's $file"
   done
 fi
 cp -a "$cache" "$work/tampered-cache"
-asked=$(requests)
-if ! step "a cache hit" "$keyring" RUNNER_TOOL_CACHE="$cache"; then
-  fail "a cache hit: the step failed:"$'\n'"$(cat "$work/a cache hit/log")"
-else
-  grep -q "installed from the runner's tool cache" "$work/a cache hit/log" ||
-    fail "a cache hit: the step did not say it installed from the cache:"$'\n'"$(cat "$work/a cache hit/log")"
-  ((asked == $(requests))) || fail "a cache hit: the server was asked for $(($(requests) - asked)) files"
+if cached "a cache hit" "from the runner's tool cache" none RUNNER_TOOL_CACHE="$cache"; then
   got=$(env -i PATH="$(cat "$work/a cache hit/path")" T=s3cr3t/t0ken tokenstamp \
     --clone-url https://git.example.com/r.git --token-env T 2>&1)
   [[ $got == https://s3cr3t%2Ft0ken@git.example.com/r.git ]] ||
@@ -273,37 +281,21 @@ fi
 # downloaded again and the entry made anew from it.
 tampered=$work/tampered-cache/tokenstamp/$version/$machine
 printf 'X' | dd of="$tampered/$tarball" bs=1 seek=100 conv=notrunc status=none
-asked=$(requests)
-if ! step "a tampered cache" "$keyring" RUNNER_TOOL_CACHE="$work/tampered-cache"; then
-  fail "a tampered cache: the step failed:"$'\n'"$(cat "$work/a tampered cache/log")"
-else
+if cached "a tampered cache" downloaded some RUNNER_TOOL_CACHE="$work/tampered-cache"; then
   grep -q "^::warning::the release in the runner's tool cache, $tampered, failed its checks" "$work/a tampered cache/log" ||
     fail "a tampered cache: the step gave no warning:"$'\n'"$(cat "$work/a tampered cache/log")"
-  grep -q "installed downloaded" "$work/a tampered cache/log" ||
-    fail "a tampered cache: the step did not say it downloaded:"$'\n'"$(cat "$work/a tampered cache/log")"
-  ((asked < $(requests))) || fail "a tampered cache: the server was asked for nothing"
   { cmp -s "$tampered/$tarball" "$dist/$tarball" && [[ -f $tampered.complete ]]; } ||
     fail "a tampered cache: the entry was not made anew from the download"
 fi
 # A tool cache that is a file, not a folder, which even root cannot write into.
 : >"$work/cache-file"
-if ! step "a cache that cannot be written" "$keyring" RUNNER_TOOL_CACHE="$work/cache-file"; then
-  fail "a cache that cannot be written: the step failed:"$'\n'"$(cat "$work/a cache that cannot be written/log")"
-else
+if cached "a cache that cannot be written" downloaded some RUNNER_TOOL_CACHE="$work/cache-file"; then
   grep -q "^::warning::the runner's tool cache could not be written" "$work/a cache that cannot be written/log" ||
     fail "a cache that cannot be written: no warning:"$'\n'"$(cat "$work/a cache that cannot be written/log")"
-  [[ -s "$work/a cache that cannot be written/path" ]] ||
-    fail "a cache that cannot be written: the step put nothing on the PATH"
 fi
 # cache: false downloads though the cache holds the release, and writes nothing to it.
 before=$(find "$cache" -printf '%p %s %T@\n' | sort)
-asked=$(requests)
-if ! step "cache input false" "$keyring" RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
-  fail "cache input false: the step failed:"$'\n'"$(cat "$work/cache input false/log")"
-else
-  grep -q "installed downloaded" "$work/cache input false/log" ||
-    fail "cache input false: the step did not say it downloaded:"$'\n'"$(cat "$work/cache input false/log")"
-  ((asked < $(requests))) || fail "cache input false: the server was asked for nothing"
+if cached "cache input false" downloaded some RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
   [[ $before == "$(find "$cache" -printf '%p %s %T@\n' | sort)" ]] || fail "cache input false: the cache was written"
 fi
 refused "a cache input that is not a boolean" "::error::the cache input is neither true nor false" \
