@@ -869,6 +869,18 @@ put_in_place() {
       die "cannot put $(shown "$target") in place: nothing installed"
     fi
   done <"$scratch/order"
+  # Only a program that does what tokenstamp does stays: one of another machine, or a signed
+  # archive's that is something else, is taken away again with every file, the earlier ones put
+  # back. It runs under its own name, in the prefix: Windows runs a program by its .exe, and a
+  # scratch folder may be mounted noexec.
+  stage="running the installed $program"
+  stamped=$(TOKENSTAMP_CHECK=t/k "$prefix/$program" --clone-url https://git.example.com/r.git \
+    --token-env TOKENSTAMP_CHECK 2>&1) || :
+  if [ "$stamped" != https://t%2Fk@git.example.com/r.git ]; then
+    undo
+    [ -z "$unrestored" ] || die "the $kind's $program does not run as tokenstamp on this machine, and not every earlier file is back"
+    die "the $kind's $program does not run as tokenstamp on this machine: nothing installed"
+  fi
   committed=yes
   while IFS= read -r file; do
     target=$prefix/$file

@@ -196,6 +196,31 @@ wait "$pid" && fail "ended: install.sh succeeded"
 left=$(find "$folder" -mindepth 1)
 [[ -z $left ]] || fail "ended: install.sh left in $folder:"$'\n'"$left"
 
+# The two blocks of docs/install.md as printed, with the published copy, which carries the
+# keyring: the first fills a mirror from our server, the second installs from it offline.
+fill=$(printed_block "$source/docs/install.md" sh '--download-only')
+take=$(printed_block "$source/docs/install.md" sh '--from')
+if [[ -z $fill || -z $take ]]; then
+  fail "docs/install.md prints no block that runs --download-only, or none that runs --from"
+else
+  reader=$work/reader
+  mkdir -p "$reader/home" "$reader/folder"
+  cp "$dist/install.sh" "$reader/folder/"
+  chown -R nobody "$reader"
+  if ! (cd "$reader/folder" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i HOME="$reader/home" PATH=/usr/bin:/bin \
+    sh -e -c "${fill//"$(placeholder)/releases/$version"/$served/release}") >"$work/fill.log" 2>&1; then
+    fail "the --download-only block of docs/install.md failed:"$'\n'"$(cat "$work/fill.log")"
+  elif ! (cd "$reader/folder" && unshare --net setpriv --reuid=nobody --regid=nogroup \
+    --clear-groups env -i HOME="$reader/home" PATH=/usr/bin:/bin sh -e -c "$take") \
+    >"$work/take.log" 2>&1; then
+    fail "the --from block of docs/install.md failed:"$'\n'"$(cat "$work/take.log")"
+  else
+    got=$(runs "$reader/home/.local")
+    [[ $got == "$want" ]] || fail "after the blocks of docs/install.md, the program printed '$got'"
+  fi
+fi
+
 # NAME|ARGUMENTS|MESSAGE: usage errors, status 2, and what they say.
 while IFS='|' read -r name arguments message; do
   status=0

@@ -660,6 +660,14 @@ done
 # The checks of the tree that only a signed archive reaches.
 row "a program that is not executable" "repack $tarball 'chmod 0644 bin/tokenstamp'" \
   "holds no executable bin/tokenstamp" "${other[@]}"
+# Genuinely signed, and executable, but not tokenstamp: a program of another machine, or another
+# program altogether.
+row "a program that is not tokenstamp" \
+  "repack $tarball 'printf \"#!/bin/sh\\necho https://git.example.com/r.git\\n\" >bin/tokenstamp'" \
+  "the tarball's bin/tokenstamp does not run as tokenstamp on this machine: nothing installed" "${other[@]}"
+row "a program that does not run here" \
+  "repack $tarball 'printf \"\\177ELF\\002\\001\\001\" >bin/tokenstamp'" \
+  "the tarball's bin/tokenstamp does not run as tokenstamp on this machine: nothing installed" "${other[@]}"
 system=windows row "a zip that names a file twice" \
   "zipped $tarball && python3 -W ignore -c 'import sys, zipfile; entry = zipfile.ZipInfo(sys.argv[2]); entry.external_attr = 0o100755 << 16; zipfile.ZipFile(sys.argv[1], \"a\").writestr(entry, \"echo other\")' $zip ${zip%.zip}/bin/tokenstamp.exe && signed_again $tarball $zip install.sh" \
   "$zip holds bin/tokenstamp.exe twice: nothing installed"
