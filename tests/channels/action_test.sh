@@ -15,8 +15,9 @@
 # marker, a second installs from them and asks the server for nothing; a cached entry with a
 # changed byte is warned of, removed and made anew from a download; a cache that cannot be written
 # is a warning; `cache: false` downloads and leaves the cache as it was; on Windows the cache is
-# given in Windows' form and keeps the zip. The cache step docs/install.md shows for hosted
-# runners keeps the folder the action writes.
+# given in Windows' form and keeps the zip. The block of docs/install.md that fills a tool cache
+# ahead of time makes entries the step installs from with no request to the server, and the
+# cache step it shows for hosted runners keeps the folder the action writes.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -227,7 +228,7 @@ refused "a line feed in the base URL" "the base URL holds a control character: $
 refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "$work/other.gpg" \
   TOKENSTAMP_BASE_URL="$served/impostor"
 runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \
-  "$work/on Windows, a signed program that is not tokenstamp/temp/tokenstamp/bin/tokenstamp.exe does not run as tokenstamp" \
+  "install.sh: the zip's bin/tokenstamp.exe does not run as tokenstamp" \
   "$work/other.gpg" TOKENSTAMP_BASE_URL="$served/windows-impostor"
 
 shown_cache=$(printed_block "$source/docs/install.md" yaml 'actions/cache@' | sed -n 's/^    path: //p')
@@ -297,6 +298,20 @@ fi
 before=$(find "$cache" -printf '%p %s %T@\n' | sort)
 if cached "cache input false" downloaded some RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
   [[ $before == "$(find "$cache" -printf '%p %s %T@\n' | sort)" ]] || fail "cache input false: the cache was written"
+fi
+# A cache filled ahead of time by the block docs/install.md prints, with the published installer:
+# the step installs from it and asks the server for nothing.
+fill=$(printed_block "$source/docs/install.md" sh 'RUNNER_TOOL_CACHE/tokenstamp')
+if [[ -z $fill ]]; then
+  fail "docs/install.md prints no block that fills the runner's tool cache"
+elif ! (mkdir "$work/filling" && cd "$work/filling" && cp "$dist/install.sh" . &&
+  env -i PATH=/usr/bin:/bin HOME="$work/filling" RUNNER_TOOL_CACHE="$work/filled" \
+    sh -e -c "${fill//"$(placeholder)/releases/$version"/$served/genuine}") >"$work/fill.log" 2>&1; then
+  fail "the block of docs/install.md that fills the tool cache failed:"$'\n'"$(cat "$work/fill.log")"
+else
+  [[ -f $work/filled/tokenstamp/$version/arm64/tokenstamp-$version-linux-aarch64.tar.gz ]] ||
+    fail "the block of docs/install.md that fills the tool cache made no arm64 entry"
+  cached "a cache filled ahead of time" "from the runner's tool cache" none RUNNER_TOOL_CACHE="$work/filled"
 fi
 refused "a cache input that is not a boolean" "::error::the cache input is neither true nor false" \
   "$keyring" TOKENSTAMP_CACHE=yes
