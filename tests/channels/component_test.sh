@@ -14,7 +14,8 @@
 # outside the checkout, and so does every PATH folder the component keeps, however it leads there.
 # With a cache-dir, a first job keeps the release and its installer there with the marker, and a
 # second installs from it with no server to reach; an entry with a changed byte in its installer
-# or its tarball is warned of, removed and made anew from a download; a cache-dir in the checkout,
+# or its tarball is warned of, removed and made anew from a download; a cache-dir that cannot be
+# written is a warning, the release installed all the same; a cache-dir in the checkout,
 # as written, through a link or under one, relative or climbing by .. is refused before anything is
 # written; an installer that cannot install from a folder installs by download and the job says why
 # the cache-dir was not used.
@@ -412,6 +413,12 @@ done <<ROWS
 a changed byte in the cached installer|install.sh
 a changed byte in the cached tarball|$tarball
 ROWS
+# A cache-dir that is a file, which even root cannot write into: a warning, and the install.
+: >"$work/cache-file"
+inputs="      cache-dir: $work/cache-file" installs "a cache-dir that cannot be written" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+grep -q 'warning: the cache-dir could not be written' "$work/a cache-dir that cannot be written.log" ||
+  fail "a cache-dir that cannot be written: the job gave no warning:"$'\n'"$(cat "$work/a cache-dir that cannot be written.log")"
 # A cache-dir that lies in the checkout, as written or where a link leads, is refused before
 # anything is downloaded or written there.
 ln -s "$work/a cache-dir linked into the checkout/cache" "$work/cache-link"
