@@ -78,13 +78,22 @@ die() {
 # shown VALUE: VALUE with its control characters and backslashes escaped, so that a value refused
 # as it came prints on one line, and cannot pass for a line of the installer's or the CI's own.
 shown() {
-  printf '%s.' "$1" | LC_ALL=C awk '
-    BEGIN { for (i = 1; i < 32; i++) escape[sprintf("%c", i)] = sprintf("\\%03o", i)
-      escape["\177"] = "\\177"; escape["\\"] = "\\\\" }
+  printf '%s.' "$1" | LC_ALL=C awk "$escaping"'
     { if (NR > 1) out = out "\\n"
-      for (i = 1; i <= length($0); i++) { c = substr($0, i, 1); out = out (c in escape ? escape[c] : c) } }
+      out = out escaped($0) }
     END { printf "%s", substr(out, 1, length(out) - 1) }'
 }
+# The awk function escaped(TEXT) of shown, for a program that shows many values in one run.
+escaping='
+  function escaped(text,  i, c, out) {
+    if (!("\\" in escape)) {
+      for (i = 1; i < 32; i++) escape[sprintf("%c", i)] = sprintf("\\%03o", i)
+      escape["\177"] = "\\177"; escape["\\"] = "\\\\"; escape["\n"] = "\\n"
+    }
+    for (i = 1; i <= length(text); i++) { c = substr(text, i, 1); out = out (c in escape ? escape[c] : c) }
+    return out
+  }'
+
 
 # shown_url URL: URL as shown, with its user name and password, if any, as ***.
 shown_url() {
@@ -338,9 +347,13 @@ pick_tools() {
   command -v gpgv >/dev/null 2>&1 ||
     die "gpgv checks the release's signature and is not installed ($gpgv_from)"
   if command -v sha256sum >/dev/null 2>&1; then
-    sha256() { sha256sum <"$1" | cut -d' ' -f1; }
+    sha256() {
+      sum=$(sha256sum <"$1") && printf '%s' "${sum%% *}"
+    }
   elif command -v shasum >/dev/null 2>&1; then
-    sha256() { shasum -a 256 <"$1" | cut -d' ' -f1; }
+    sha256() {
+      sum=$(shasum -a 256 <"$1") && printf '%s' "${sum%% *}"
+    }
   else
     die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
   fi
@@ -771,30 +784,38 @@ check_tree() {
     die "cannot list what $archive holds: nothing installed"
 }
 
-# existing FOLDER: prints the nearest of FOLDER and the folders above it that exists, and notes
-# each one missing below it in $scratch/made, for the record of what the install made.
+# existing FOLDER: sets found to the nearest of FOLDER and the folders above it that exists, and
+# notes each one missing below it in $scratch/made, for the record of what the install made.
+# Called once a folder, not in a subshell: each costs a process.
 existing() {
-  folder=$1
-  while [ ! -e "$folder" ] && [ ! -h "$folder" ]; do
-    printf '%s\n' "$folder" >>"$scratch/made" || return
-    case $folder in
-      */*) folder=${folder%/*} folder=${folder:-/} ;;
-      *) folder=. ;;
+  found=$1
+  while [ ! -e "$found" ] && [ ! -h "$found" ]; do
+    printf '%s\n' "$found" >>"$scratch/made" || return
+    case $found in
+      */*) found=${found%/*} found=${found:-/} ;;
+      *) found=. ;;
     esac
   done
-  printf '%s\n' "$folder"
 }
 
 # Nothing is written before every folder it goes to is known to take it.
 check_targets() {
   stage="checking the prefix"
+  folders=
   while IFS= read -r file; do
     target=$prefix/$file
     [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
-    folder=$(existing "${target%/*}") ||
-      die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-    if [ ! -d "$folder" ] || [ ! -w "$folder" ]; then
-      die "cannot write in $(shown "$folder"): nothing installed"
+    case $file in
+      */*) folder=${file%/*} ;;
+      *) folder=. ;;
+    esac
+    case $nl$folders$nl in
+      *"$nl$folder$nl"*) continue ;;
+    esac
+    folders=$folders${folders:+$nl}$folder
+    existing "${target%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+    if [ ! -d "$found" ] || [ ! -w "$found" ]; then
+      die "cannot write in $(shown "$found"): nothing installed"
     fi
   done <"$scratch/list"
 }
@@ -802,18 +823,49 @@ check_targets() {
 # Every file is written beside its target before any is renamed into place, the record of the
 # install with them; the folders made for them, noted by existing, are taken away again should
 # the install not finish.
+# under_prefix COMMAND OPTION NAMES: runs COMMAND OPTION on each of NAMES (names under the prefix,
+# one a line, none with a line feed, which check_tree refuses) with the prefix before it, in one
+# process; the prefix itself may hold any byte.
+under_prefix() {
+  (
+    command=$1 option=$2 names=$3
+    shift 3
+    IFS=$nl
+    set -f
+    for name in $names; do
+      if [ "$name" = . ]; then
+        set -- "$@" "$prefix"
+      else
+        set -- "$@" "$prefix/$name"
+      fi
+    done
+    "$command" "$option" "$@"
+  )
+}
+
+# The folders are made by one mkdir and the modes set by one chmod each: the files of a release
+# are few, and every process an install starts costs more than the file it writes.
 stage_files() {
   stage="writing the files beside their targets"
+  existing "$prefix/${record%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  under_prefix mkdir -p "$folders$nl${record%/*}" ||
+    die "cannot make the folders under $(shown "$prefix"): nothing installed"
+  plain='' programs=''
   while IFS= read -r file; do
     target=$prefix/$file
-    mode=0644
-    [ "${file#bin/}" = "$file" ] || mode=0755
-    mkdir -p "${target%/*}" || die "cannot make $(shown "${target%/*}"): nothing installed"
-    if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$" &&
-      chmod "$mode" "$target.new.$$"; }; then
+    if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$"; }; then
       die "cannot write $(shown "$target.new.$$"): nothing installed"
     fi
+    if [ "${file#bin/}" = "$file" ]; then
+      plain=$plain${plain:+$nl}$file.new.$$
+    else
+      programs=$programs${programs:+$nl}$file.new.$$
+    fi
   done <"$scratch/list"
+  # cp gives each the tree's mode, less the umask: bin/'s files are made 0755, the others 0644.
+  if ! { { [ -z "$plain" ] || under_prefix chmod 0644 "$plain"; } && under_prefix chmod 0755 "$programs"; }; then
+    die "cannot set the modes of the files under $(shown "$prefix"): nothing installed"
+  fi
   stage_record
 }
 
@@ -821,9 +873,6 @@ stage_files() {
 # into the prefix put there and every folder they made, as lines `file PATH` and `folder PATH`
 # under the prefix (`.` for the prefix itself).
 stage_record() {
-  if ! { existing "$prefix/${record%/*}" >/dev/null && mkdir -p "$prefix/${record%/*}"; }; then
-    die "cannot make $(shown "$prefix/${record%/*}"): nothing installed"
-  fi
   if ! {
     printf '%s\n' "$prefix/$record.new.$$" >>"$scratch/staged" && {
       [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
@@ -900,11 +949,11 @@ put_in_place() {
 }
 
 # printf, not echo: dash's echo would turn an escaped line feed back into one.
+# The prefix comes to awk by the environment: -v would take its backslashes for escapes.
 report() {
-  printf 'installed tokenstamp %s (%s) under %s:\n' "$version" "$built" "$(shown "$prefix")"
-  while IFS= read -r file; do
-    printf '  %s\n' "$(shown "$prefix/$file")"
-  done <"$scratch/list"
+  PREFIX=$prefix LC_ALL=C awk -v version="$version" -v built="$built" "$escaping"'
+    BEGIN { printf "installed tokenstamp %s (%s) under %s:\n", version, built, escaped(ENVIRON["PREFIX"]) }
+    { print "  " escaped(ENVIRON["PREFIX"] "/" $0) }' "$scratch/list"
   case :${PATH:-}: in
     *:"$prefix/bin":*) ;;
     # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
