@@ -12,9 +12,9 @@
 # on a Windows runner, the step installs the release's zip from paths in Windows' form, checks
 # and puts on the PATH its bin/tokenstamp.exe, and gives the runner its paths in Windows' form.
 # With a runner's tool cache, a first run downloads and stores the release's files with the
-# marker, a second installs from them and asks the server for nothing; a cached entry with a
-# changed byte is warned of, removed and made anew from a download; a cache that cannot be written
-# is a warning; `cache: false` downloads and leaves the cache as it was; on Windows the cache is
+# marker, a second installs from them and asks the server for nothing, and an entry without its
+# marker is downloaded again; a cached entry with a changed byte is warned of, removed and made
+# anew from a download; a cache that cannot be written is a warning; `cache: false` downloads and leaves the cache as it was; on Windows the cache is
 # given in Windows' form and keeps the zip. The block of docs/install.md that fills a tool cache
 # ahead of time makes entries the step installs from with no request to the server, and the
 # cache step it shows for hosted runners keeps the folder the action writes.
@@ -277,6 +277,14 @@ if cached "a cache hit" "from the runner's tool cache" none RUNNER_TOOL_CACHE="$
     --clone-url https://git.example.com/r.git --token-env T 2>&1)
   [[ $got == https://s3cr3t%2Ft0ken@git.example.com/r.git ]] ||
     fail "a cache hit: the program the step put on the PATH printed '$got'"
+fi
+# An entry whose marker is missing, as one a job ended while it wrote, is no entry: the step
+# downloads and writes the marker once the files are whole.
+cp -a "$cache" "$work/unmarked-cache"
+rm "$work/unmarked-cache/tokenstamp/$version/$machine.complete"
+if cached "an entry without its marker" downloaded some RUNNER_TOOL_CACHE="$work/unmarked-cache"; then
+  [[ -f $work/unmarked-cache/tokenstamp/$version/$machine.complete ]] ||
+    fail "an entry without its marker: the step wrote no marker"
 fi
 # A byte of the cached tarball changed: the entry is dropped with a warning, the release
 # downloaded again and the entry made anew from it.
