@@ -291,7 +291,8 @@ fi
 tampered=$work/tampered-cache/tokenstamp/$version/$machine
 printf 'X' | dd of="$tampered/$tarball" bs=1 seek=100 conv=notrunc status=none
 if cached "a tampered cache" downloaded some RUNNER_TOOL_CACHE="$work/tampered-cache"; then
-  grep -q "^::warning::the release in the runner's tool cache, $tampered, failed its checks" "$work/a tampered cache/log" ||
+  grep -q "^::warning::the release in the runner's tool cache, $tampered, failed its checks.*: install.sh: $tarball does not match its checksum" \
+    "$work/a tampered cache/log" ||
     fail "a tampered cache: the step gave no warning:"$'\n'"$(cat "$work/a tampered cache/log")"
   { cmp -s "$tampered/$tarball" "$dist/$tarball" && [[ -f $tampered.complete ]]; } ||
     fail "a tampered cache: the entry was not made anew from the download"

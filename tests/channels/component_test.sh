@@ -397,21 +397,21 @@ grep -q "installed from the cache-dir $entry" "$work/a cache-dir hit with no net
   fail "a cache-dir hit: the job did not say it installed from the cache-dir:"$'\n'"$(cat "$work/a cache-dir hit with no network.log")"
 # A byte changed in one of the entry's files: the job warns, removes the entry, downloads and
 # makes it anew.
-# NAME | the file changed
-while IFS='|' read -r name file; do
+# NAME | the file changed | what the warning says failed
+while IFS='|' read -r name file what; do
   changed=$work/$name.cache
   cp -a "$work/cache-dir-kept" "$changed"
   printf 'X' | dd of="$changed/tokenstamp/$version/$machine/$file" bs=1 seek=100 conv=notrunc status=none
   inputs="      cache-dir: $changed" installs "$name" "$dist/tokenstamp-archive-keyring.gpg"
-  grep -qF "warning: the entry $changed/tokenstamp/$version/$machine of the cache-dir failed its checks" "$work/$name.log" ||
+  grep -qF "warning: the entry $changed/tokenstamp/$version/$machine of the cache-dir failed its checks ($what" "$work/$name.log" ||
     fail "$name: the job gave no warning:"$'\n'"$(cat "$work/$name.log")"
   grep -q 'installed downloaded' "$work/$name.log" ||
     fail "$name: the job did not download afresh:"$'\n'"$(cat "$work/$name.log")"
   { cmp -s "$changed/tokenstamp/$version/$machine/$file" "$dist/$file" &&
     [[ -f $changed/tokenstamp/$version/$machine.complete ]]; } || fail "$name: the entry was not made anew"
 done <<ROWS
-a changed byte in the cached installer|install.sh
-a changed byte in the cached tarball|$tarball
+a changed byte in the cached installer|install.sh|install.sh does not match its checksum
+a changed byte in the cached tarball|$tarball|install.sh: $tarball does not match its checksum
 ROWS
 # A cache-dir that is a file, which even root cannot write into: a warning, and the install.
 : >"$work/cache-file"
