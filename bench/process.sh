@@ -60,23 +60,7 @@ for i in 0 1 3; do
   [[ "$got" == "$expected" ]] || { echo "${names[$i]} printed '$got', not '$expected'" >&2; exit 1; }
 done
 
-for ((round = 0; round < rounds; ++round)); do
-  order=()
-  for ((k = 0; k < ${#commands[@]}; ++k)); do
-    order+=("${commands[(k + round) % ${#commands[@]}]}")
-  done
-  hyperfine -N --style none --warmup "$warmup" --runs "$runs" \
-    --export-json "$work/round-$round.json" "${order[@]}" >/dev/null 2>"$work/hyperfine.err" ||
-    { cat "$work/hyperfine.err" >&2; exit 1; }
-done
-
-# Median wall time in microseconds of one command over all rounds.
-median() {
-  jq -s --arg cmd "$1" '
-    [.[].results[] | select(.command == $cmd) | .times[]] | sort
-    | if length % 2 == 1 then .[length / 2 | floor] else (.[length / 2 - 1] + .[length / 2]) / 2 end
-    | . * 1e6' "$work"/round-*.json
-}
+rotated_rounds "$rounds" --warmup "$warmup" --runs "$runs" -- "${commands[@]}"
 
 # Process start-up in the system library walks the whole environment, so every count depends on its
 # size; the caller's environment is kept, as a pipeline step would have one, and its size printed.
@@ -97,7 +81,7 @@ peakKiB() {
 
 declare -A med ins rss
 for i in "${!names[@]}"; do
-  med[${names[$i]}]=$(median "${commands[$i]}")
+  med[${names[$i]}]=$(median "${commands[$i]}" 1e6)
   # shellcheck disable=SC2086 # the command lines are split into words on purpose
   ins[${names[$i]}]=$(instructions ${commands[$i]})
   # shellcheck disable=SC2086

@@ -338,11 +338,6 @@ pick_archive() {
 # would fill the scratch folder's disk.
 archive_limit=67108864 sums_limit=1048576 signature_limit=65536
 
-# Each download runs in the background: a signal then ends the installer at once rather than
-# when the download does, and a watchdog ends the download once $timeout seconds have passed,
-# however the downloader's own timeouts, retries and redirects add up, or once the file is larger
-# than its limit, whether or not the server said its length. Both are put there by exec, so that
-# the ids the installer kills are theirs.
 pick_tools() {
   command -v gpgv >/dev/null 2>&1 ||
     die "gpgv checks the release's signature and is not installed ($gpgv_from)"
@@ -359,6 +354,11 @@ pick_tools() {
   fi
 }
 
+# Each download runs in the background: a signal then ends the installer at once rather than
+# when the download does, and a watchdog ends the download once $timeout seconds a file have
+# passed, however the downloader's own timeouts, retries and redirects add up, or once a file is
+# larger than its limit, whether or not the server said its length. Both are put there by exec,
+# so that the ids the installer kills are theirs.
 pick_downloader() {
   connect=$timeout
   [ "$connect" -le 30 ] || connect=30
@@ -367,11 +367,22 @@ pick_downloader() {
   # anything.
   if command -v curl >/dev/null 2>&1; then
     downloader=curl backstop=1
+    # fetch URL FILE LIMIT [URL FILE LIMIT]...: every file in one run, --max-time and the
+    # retries bounding each, --fail-early stopping at the first that fails, and a line written to
+    # $scratch/transfers for each it ends, so that the one that failed is known.
     fetch() {
-      exec curl -q --globoff --fail --silent --show-error --location --max-redirs "$redirects" \
-        --proto '=https,http' --proto-redir '=https,http' --connect-timeout "$connect" \
-        --max-time "$timeout" --max-filesize "$3" --retry 2 --retry-max-time "$timeout" \
-        -o "$2" "$1"
+      largest_limit "$@"
+      left=$#
+      while [ "$left" -gt 0 ]; do
+        url=$1 file=$2
+        shift 3
+        set -- "$@" -o "$file" "$url"
+        left=$((left - 3))
+      done
+      exec curl -q --globoff --fail --fail-early --silent --show-error --location \
+        --max-redirs "$redirects" --proto '=https,http' --proto-redir '=https,http' \
+        --connect-timeout "$connect" --max-time "$timeout" --max-filesize "$largest" --retry 2 \
+        --retry-max-time "$timeout" --write-out '%{http_code}\n' "$@" >"$scratch/transfers"
     }
   elif command -v wget >/dev/null 2>&1; then
     # The kinds of wget take different options, and one can crash on an option it was not built
@@ -499,19 +510,19 @@ take_keyring() {
   fi
 }
 
-# watch FILE LIMIT: the watchdog of one file's download, its fetcher's id in $scratch/fetcher.
+# watch SECONDS URL FILE LIMIT [URL FILE LIMIT]...: the watchdog of one run of the fetcher, its
+# id in $scratch/fetcher, which it ends after SECONDS or once a file is larger than its limit.
 # curl ends a download by its own --max-time; the watchdog ends wget's, and a second later, a
 # curl's whose own bounds do not hold.
 watch() {
   trap 'kill "$sleeper" "$measurer" 2>/dev/null; exit 0' TERM
-  exec sleep "$((timeout + backstop))" &
+  exec sleep "$1" &
   sleeper=$!
+  shift
   (
     trap 'exit 0' TERM
     while sleep "$tick"; do
-      size=0
-      [ ! -f "$1" ] || size=$(wc -c <"$1") || size=0
-      if [ "$size" -gt "$2" ]; then
+      if ! within_limits "$@"; then
         : >"$scratch/too-large"
         kill "$(cat "$scratch/fetcher")"
         exit 0
@@ -532,19 +543,56 @@ redirected() {
     "$scratch/response" || return 1
 }
 
-# download URL FILE LIMIT
+# within_limits URL FILE LIMIT [URL FILE LIMIT]...: no FILE is larger than its LIMIT; sets
+# `over` to the arguments of the first that is.
+within_limits() {
+  while [ $# -gt 0 ]; do
+    size=0
+    [ ! -f "$2" ] || size=$(wc -c <"$2") || size=0
+    if [ "$size" -gt "$3" ]; then
+      over="$1 $3"
+      return 1
+    fi
+    shift 3
+  done
+}
+
+# largest_limit URL FILE LIMIT [URL FILE LIMIT]...: sets `largest` to the largest LIMIT.
+largest_limit() {
+  largest=$3
+  while [ $# -gt 0 ]; do
+    [ "$3" -le "$largest" ] || largest=$3
+    shift 3
+  done
+}
+
+# download URL FILE LIMIT [URL FILE LIMIT]...: with curl, every file in one run, which the
+# watchdog gives as long as one file's download may take for each; with GNU wget, one a run, as
+# the installer follows each redirect itself.
 download() {
+  if [ $# -gt 3 ] && [ "$downloader" = wget ]; then
+    while [ $# -gt 0 ]; do
+      download "$1" "$2" "$3"
+      shift 3
+    done
+    return 0
+  fi
   url=$1 hops=0
-  rm -f "$scratch/timed-out" "$scratch/too-large"
+  largest_limit "$@"
+  rm -f "$scratch/timed-out" "$scratch/too-large" "$scratch/transfers"
   : >"$scratch/fetcher"
-  watch "$2" "$3" >/dev/null 2>&1 &
+  watch "$((timeout * ($# / 3) + backstop))" "$@" >/dev/null 2>&1 &
   watchdog=$!
   while :; do
     (
-      # The kernel stops the file one block past its limit where the system has the bound
+      # The kernel stops a file one block past the largest limit where the system has the bound
       # (Git Bash may not): the watchdog alone would let a fast server write much more first.
-      ulimit -f "$(($3 / 512 + 1))" 2>/dev/null || :
-      fetch "$url" "$2" "$3"
+      ulimit -f "$((largest / 512 + 1))" 2>/dev/null || :
+      if [ "$downloader" = wget ]; then
+        fetch "$url" "$2" "$3"
+      else
+        fetch "$@"
+      fi
     ) &
     fetcher=$!
     echo "$fetcher" >"$scratch/fetcher"
@@ -563,8 +611,8 @@ download() {
       [Hh][Tt][Tt][Pp]://* | [Hh][Tt][Tt][Pp][Ss]://*) ;;
       //*) location=${url%%://*}:$location ;;
       /*)
-        from=${url#*://}
-        location=${url%%://*}://${from%%/*}$location
+        rest=${url#*://}
+        location=${url%%://*}://${rest%%/*}$location
         ;;
       *:*) die "$(shown_url "$1") is redirected to $(shown_url "$location"), which is not https:// or http://: nothing installed" ;;
       *) location=${url%/*}/$location ;;
@@ -577,12 +625,27 @@ download() {
   kill "$watchdog" 2>/dev/null || :
   wait "$watchdog" || :
   watchdog=
+  if ! within_limits "$@"; then
+    die "could not download $(shown_url "${over% *}"): it is larger than ${over##* } bytes: nothing installed"
+  fi
+  # The file that failed: curl writes a line for each transfer it ends, the failed one's
+  # included; one that the watchdog or the kernel ended has none.
+  if [ "$ended" -ne 0 ] && [ $# -gt 3 ]; then
+    ends=0
+    while IFS= read -r _; do
+      ends=$((ends + 1))
+    done <"$scratch/transfers"
+    if [ "$ended" -ge 128 ] || [ -e "$scratch/timed-out" ] || [ -e "$scratch/too-large" ]; then
+      ends=$((ends + 1))
+    fi
+    while [ "$ends" -gt 1 ] && [ $# -gt 3 ]; do
+      shift 3
+      ends=$((ends - 1))
+    done
+  fi
   # Whichever ends it first, the watchdog, the kernel or curl's own bounds (--max-time: status 28,
   # --max-filesize: 63), it is the time or the size.
-  size=0
-  [ ! -f "$2" ] || size=$(wc -c <"$2") || size=0
-  if [ -e "$scratch/too-large" ] || [ "$size" -gt "$3" ] ||
-    { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
+  if [ -e "$scratch/too-large" ] || { [ "$ended" -eq 63 ] && [ "$downloader" = curl ]; }; then
     die "could not download $(shown_url "$1"): it is larger than $3 bytes: nothing installed"
   fi
   if [ -e "$scratch/timed-out" ] || { [ "$ended" -eq 28 ] && [ "$downloader" = curl ]; }; then
@@ -591,18 +654,20 @@ download() {
   [ "$ended" -eq 0 ] || die "could not download $(shown_url "$1")"
 }
 
+# The kernel's bound on a file is one for every file a process writes: the archive's would let
+# the small files grow to 64 MiB before it stopped them, so they share a run of their own.
 download_release() {
   stage="downloading the release"
   download "$base_url/$archive" "$scratch/$archive" "$archive_limit"
-  download "$base_url/SHA256SUMS" "$scratch/SHA256SUMS" "$sums_limit"
-  download "$base_url/SHA256SUMS.asc" "$scratch/SHA256SUMS.asc" "$signature_limit"
+  download "$base_url/SHA256SUMS" "$scratch/SHA256SUMS" "$sums_limit" \
+    "$base_url/SHA256SUMS.asc" "$scratch/SHA256SUMS.asc" "$signature_limit"
 }
 
 # A folder filled by --download-only, a cache or an image is trusted no more than a server: its
 # files are copied to the scratch folder, where nothing else writes while they are checked and
 # unpacked, and checked there as a download is.
 copy_release() {
-  stage="reading the release from $(shown "$from")"
+  stage="reading the release from the folder --from names"
   for name in "$archive" SHA256SUMS SHA256SUMS.asc; do
     [ -f "$from/$name" ] || die "$(shown "$from") holds no $(shown "$name"): nothing installed"
   done
@@ -614,7 +679,7 @@ copy_release() {
 # takes its name by a rename, whole: a run that fails or is ended leaves no file half-written
 # under a release's name.
 make_download_scratch() {
-  stage="making $(shown "$download_only")"
+  stage="making the folder --download-only names"
   if ! mkdir -p "$download_only" 2>/dev/null || [ ! -d "$download_only" ]; then
     die "cannot make the folder $(shown "$download_only"): nothing downloaded"
   fi
@@ -623,7 +688,7 @@ make_download_scratch() {
 }
 
 leave_downloads() {
-  stage="leaving the files in $(shown "$download_only")"
+  stage="leaving the files in the folder --download-only names"
   mv -f "$scratch/$archive" "$scratch/SHA256SUMS" "$scratch/SHA256SUMS.asc" "$download_only/" ||
     die "cannot rename the downloads into $(shown "$download_only")"
   printf 'downloaded tokenstamp %s (%s), its signature and checksum checked, into %s:\n' \

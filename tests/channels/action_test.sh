@@ -225,10 +225,12 @@ for bracket in '[' '{'; do
 done
 refused "a line feed in the base URL" "the base URL holds a control character: ${served/#http:\/\//http://***@}/x\n::set-output" \
   "$keyring" TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/x"$'\n::set-output name=prefix::/tmp'
-refused "a signed program that is not tokenstamp" "does not run as tokenstamp" "$work/other.gpg" \
-  TOKENSTAMP_BASE_URL="$served/impostor"
+# The installer runs the program it put in place, and takes it away again, for the step too.
+refused "a signed program that is not tokenstamp" \
+  "the tarball's bin/tokenstamp does not run as tokenstamp on this machine: nothing installed" \
+  "$work/other.gpg" TOKENSTAMP_BASE_URL="$served/impostor"
 runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \
-  "install.sh: the zip's bin/tokenstamp.exe does not run as tokenstamp" \
+  "the zip's bin/tokenstamp.exe does not run as tokenstamp on this machine: nothing installed" \
   "$work/other.gpg" TOKENSTAMP_BASE_URL="$served/windows-impostor"
 
 shown_cache=$(printed_block "$source/docs/install.md" yaml 'actions/cache@' | sed -n 's/^    path: //p')
