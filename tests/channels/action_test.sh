@@ -11,6 +11,13 @@
 # (which would start a command of the runner's). Under a uname and a cygpath that play Git Bash
 # on a Windows runner, the step installs the release's zip from paths in Windows' form, checks
 # and puts on the PATH its bin/tokenstamp.exe, and gives the runner its paths in Windows' form.
+# With a runner's tool cache, a first run downloads and stores the release's files with the
+# marker, a second installs from them and asks the server for nothing, and an entry without its
+# marker is downloaded again; a cached entry with a changed byte is warned of, removed and made
+# anew from a download; a cache that cannot be written is a warning; `cache: false` downloads and leaves the cache as it was; on Windows the cache is
+# given in Windows' form and keeps the zip. The block of docs/install.md that fills a tool cache
+# ahead of time makes entries the step installs from with no request to the server, and the
+# cache step it shows for hosted runners keeps the folder the action writes.
 #
 #   action_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -196,8 +203,11 @@ refused() {
   [[ ! -s $work/$name/path ]] || fail "$name: the step put $(cat "$work/$name/path") on the PATH"
 }
 keyring=.github/tokenstamp-archive-keyring.gpg
-refused "a version with a line feed" "::error::the version input is not a version" "$keyring" \
+refused "a version with a line feed" 'install.sh: not a version: '"$version"'\n::add-mask::x\n' "$keyring" \
   TOKENSTAMP_VERSION="$version"$'\n::add-mask::x\n::set-output name=prefix::/tmp'
+# The step hands its timeout to the installer, which judges it.
+refused "a timeout with a line feed" 'install.sh: not a number of seconds from 1 to 999999: 5\n::add-mask::x' \
+  "$keyring" TOKENSTAMP_TIMEOUT=$'5\n::add-mask::x'
 refused "a password in the base URL" "could not download http://***@127.0.0.1" "$keyring" \
   TOKENSTAMP_BASE_URL="${served/#http:\/\//http://tokenstamp:s3cr3t@}/none"
 grep -q s3cr3t "$work/a password in the base URL/log" &&
@@ -222,5 +232,115 @@ refused "a signed program that is not tokenstamp" \
 runner=on_windows refused "on Windows, a signed program that is not tokenstamp" \
   "the zip's bin/tokenstamp.exe does not run as tokenstamp on this machine: nothing installed" \
   "$work/other.gpg" TOKENSTAMP_BASE_URL="$served/windows-impostor"
+
+shown_cache=$(printed_block "$source/docs/install.md" yaml 'actions/cache@' | sed -n 's/^    path: //p')
+# shellcheck disable=SC2016 # the runner's expression, as the page prints it
+[[ $shown_cache == '${{ runner.tool_cache }}/tokenstamp' ]] ||
+  fail "docs/install.md caches '$shown_cache' for hosted runners, not the action's folder of the tool cache"
+
+# The runner's tool cache. requests: how many files of the served release the server has been
+# asked for so far, by its log.
+requests() {
+  grep -c '"GET /genuine/' "$served_log"
+}
+# cached NAME SAID FETCHES [VARIABLE=VALUE...]: the step, with the committed keyring and the
+# variables changed so, must pass, say that it installed SAID, put bin/ on the PATH, and have asked
+# the server for files (FETCHES some) or for none (FETCHES none).
+cached() {
+  local name=$1 said=$2 fetches=$3 asked
+  shift 3
+  asked=$(requests)
+  if ! step "$name" "$keyring" "$@"; then
+    fail "$name: the step failed:"$'\n'"$(cat "$work/$name/log")"
+    return 1
+  fi
+  grep -q "installed $said" "$work/$name/log" ||
+    fail "$name: the step did not say it installed $said:"$'\n'"$(cat "$work/$name/log")"
+  [[ -s $work/$name/path ]] || fail "$name: the step put nothing on the PATH"
+  if [[ $fetches == none ]]; then
+    ((asked == $(requests))) || fail "$name: the server was asked for $(($(requests) - asked)) files"
+  else
+    ((asked < $(requests))) || fail "$name: the server was asked for nothing"
+  fi
+}
+machine=$(runner_machine)
+[[ -n $machine ]] || fail "no runner's name for this machine, $(uname -m): the cache rows need one"
+cache=$work/tool-cache
+entry=$cache/tokenstamp/$version/$machine
+if cached "a cache miss" downloaded some RUNNER_TOOL_CACHE="$cache"; then
+  [[ -f $entry.complete ]] || fail "a cache miss: no $entry.complete"
+  for file in "$tarball" SHA256SUMS SHA256SUMS.asc; do
+    cmp -s "$entry/$file" "$dist/$file" || fail "a cache miss: the cache does not hold the release's $file"
+  done
+fi
+cp -a "$cache" "$work/tampered-cache"
+if cached "a cache hit" "from the runner's tool cache" none RUNNER_TOOL_CACHE="$cache"; then
+  got=$(env -i PATH="$(cat "$work/a cache hit/path")" T=s3cr3t/t0ken tokenstamp \
+    --clone-url https://git.example.com/r.git --token-env T 2>&1)
+  [[ $got == https://s3cr3t%2Ft0ken@git.example.com/r.git ]] ||
+    fail "a cache hit: the program the step put on the PATH printed '$got'"
+fi
+# An entry whose marker is missing, as one a job ended while it wrote, is no entry: the step
+# downloads and writes the marker once the files are whole.
+cp -a "$cache" "$work/unmarked-cache"
+rm "$work/unmarked-cache/tokenstamp/$version/$machine.complete"
+if cached "an entry without its marker" downloaded some RUNNER_TOOL_CACHE="$work/unmarked-cache"; then
+  [[ -f $work/unmarked-cache/tokenstamp/$version/$machine.complete ]] ||
+    fail "an entry without its marker: the step wrote no marker"
+fi
+# A byte of the cached tarball changed: the entry is dropped with a warning, the release
+# downloaded again and the entry made anew from it.
+tampered=$work/tampered-cache/tokenstamp/$version/$machine
+printf 'X' | dd of="$tampered/$tarball" bs=1 seek=100 conv=notrunc status=none
+if cached "a tampered cache" downloaded some RUNNER_TOOL_CACHE="$work/tampered-cache"; then
+  grep -q "^::warning::the release in the runner's tool cache, $tampered, failed its checks.*: install.sh: $tarball does not match its checksum" \
+    "$work/a tampered cache/log" ||
+    fail "a tampered cache: the step gave no warning:"$'\n'"$(cat "$work/a tampered cache/log")"
+  { cmp -s "$tampered/$tarball" "$dist/$tarball" && [[ -f $tampered.complete ]]; } ||
+    fail "a tampered cache: the entry was not made anew from the download"
+fi
+# A tool cache that is a file, not a folder, which even root cannot write into.
+: >"$work/cache-file"
+if cached "a cache that cannot be written" downloaded some RUNNER_TOOL_CACHE="$work/cache-file"; then
+  grep -q "^::warning::the runner's tool cache could not be written" "$work/a cache that cannot be written/log" ||
+    fail "a cache that cannot be written: no warning:"$'\n'"$(cat "$work/a cache that cannot be written/log")"
+fi
+# cache: false downloads though the cache holds the release, and writes nothing to it.
+before=$(find "$cache" -printf '%p %s %T@\n' | sort)
+if cached "cache input false" downloaded some RUNNER_TOOL_CACHE="$cache" TOKENSTAMP_CACHE=false; then
+  [[ $before == "$(find "$cache" -printf '%p %s %T@\n' | sort)" ]] || fail "cache input false: the cache was written"
+fi
+# A cache filled ahead of time by the block docs/install.md prints, with the published installer:
+# the step installs from it and asks the server for nothing.
+fill=$(printed_block "$source/docs/install.md" sh 'RUNNER_TOOL_CACHE/tokenstamp')
+if [[ -z $fill ]]; then
+  fail "docs/install.md prints no block that fills the runner's tool cache"
+elif ! (mkdir "$work/filling" && cd "$work/filling" && cp "$dist/install.sh" . &&
+  env -i PATH=/usr/bin:/bin HOME="$work/filling" RUNNER_TOOL_CACHE="$work/filled" \
+    sh -e -c "${fill//"$(placeholder)/releases/$version"/$served/genuine}") >"$work/fill.log" 2>&1; then
+  fail "the block of docs/install.md that fills the tool cache failed:"$'\n'"$(cat "$work/fill.log")"
+else
+  [[ -f $work/filled/tokenstamp/$version/arm64/tokenstamp-$version-linux-aarch64.tar.gz ]] ||
+    fail "the block of docs/install.md that fills the tool cache made no arm64 entry"
+  cached "a cache filled ahead of time" "from the runner's tool cache" none RUNNER_TOOL_CACHE="$work/filled"
+fi
+refused "a cache input that is not a boolean" "::error::the cache input is neither true nor false" \
+  "$keyring" TOKENSTAMP_CACHE=yes
+# On Windows the tool cache is given in Windows' form, and the zip is what it keeps.
+windows_cache=$work/windows-cache
+for run in miss hit; do
+  name="on Windows, a cache $run"
+  if ! on_windows "$name" "$("$mingw/cygpath" -w "$work/other.gpg")" \
+    RUNNER_TOOL_CACHE="$("$mingw/cygpath" -w "$windows_cache")"; then
+    fail "$name: the step failed:"$'\n'"$(cat "$work/$name/log")"
+    continue
+  fi
+  said=downloaded
+  [[ $run == miss ]] || said="from the runner's tool cache"
+  grep -q "installed $said" "$work/$name/log" || fail "$name: the step did not say '$said':"$'\n'"$(cat "$work/$name/log")"
+  zip=tokenstamp-$version-windows-x86_64.zip
+  cmp -s "$windows_cache/tokenstamp/$version/x64/$zip" "$work/www/windows/$zip" ||
+    fail "$name: the cache does not hold the release's zip"
+done
 
 exit "$failed"

@@ -12,6 +12,13 @@
 # read no configuration of the checkout's, take no control byte in the base URL, follow wget's
 # redirects to http(s) only, and refuse BusyBox's wget by name. Every temporary folder lies
 # outside the checkout, and so does every PATH folder the component keeps, however it leads there.
+# With a cache-dir, a first job keeps the release and its installer there with the marker, and a
+# second installs from it with no server to reach; an entry with a changed byte in its installer
+# or its tarball is warned of, removed and made anew from a download; a cache-dir that cannot be
+# written is a warning, the release installed all the same; a cache-dir in the checkout,
+# as written, through a link or under one, relative or climbing by .. is refused before anything is
+# written; an installer that cannot install from a folder installs by download and the job says why
+# the cache-dir was not used.
 #
 #   component_test.sh DIST_DIR SOURCE_DIR NODE_MODULES
 set -uo pipefail
@@ -368,5 +375,75 @@ elif ((SECONDS - begun > 40)); then
 fi
 [[ -s $work/lingering.tmp/lingering.pid ]] || fail "the lingering installer did not run"
 kill "$(cat "$work/lingering.tmp/lingering.pid" 2>/dev/null)" 2>/dev/null
+
+# The cache-dir: a first job downloads and keeps the release with its installer, a second
+# installs from there with no server to reach (an address that refuses connections).
+machine=$(runner_machine)
+[[ -n $machine ]] || fail "no runner's name for this machine, $(uname -m): the cache-dir rows need one"
+refusing=http://127.0.0.1:1
+cache=$work/cache-dir
+entry=$cache/tokenstamp/$version/$machine
+inputs="      cache-dir: $cache" installs "a cache-dir miss" "$dist/tokenstamp-archive-keyring.gpg"
+grep -q 'installed downloaded' "$work/a cache-dir miss.log" ||
+  fail "a cache-dir miss: the job did not say it downloaded:"$'\n'"$(cat "$work/a cache-dir miss.log")"
+[[ -f $entry.complete ]] || fail "a cache-dir miss: no $entry.complete"
+for file in install.sh "$tarball" SHA256SUMS SHA256SUMS.asc; do
+  cmp -s "$entry/$file" "$dist/$file" || fail "a cache-dir miss: the entry does not hold the release's $file"
+done
+cp -a "$cache" "$work/cache-dir-kept"
+base=$refusing inputs="      cache-dir: $cache" installs "a cache-dir hit with no network" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+grep -q "installed from the cache-dir $entry" "$work/a cache-dir hit with no network.log" ||
+  fail "a cache-dir hit: the job did not say it installed from the cache-dir:"$'\n'"$(cat "$work/a cache-dir hit with no network.log")"
+# A byte changed in one of the entry's files: the job warns, removes the entry, downloads and
+# makes it anew.
+# NAME | the file changed | what the warning says failed
+while IFS='|' read -r name file what; do
+  changed=$work/$name.cache
+  cp -a "$work/cache-dir-kept" "$changed"
+  printf 'X' | dd of="$changed/tokenstamp/$version/$machine/$file" bs=1 seek=100 conv=notrunc status=none
+  inputs="      cache-dir: $changed" installs "$name" "$dist/tokenstamp-archive-keyring.gpg"
+  grep -qF "warning: the entry $changed/tokenstamp/$version/$machine of the cache-dir failed its checks ($what" "$work/$name.log" ||
+    fail "$name: the job gave no warning:"$'\n'"$(cat "$work/$name.log")"
+  grep -q 'installed downloaded' "$work/$name.log" ||
+    fail "$name: the job did not download afresh:"$'\n'"$(cat "$work/$name.log")"
+  { cmp -s "$changed/tokenstamp/$version/$machine/$file" "$dist/$file" &&
+    [[ -f $changed/tokenstamp/$version/$machine.complete ]]; } || fail "$name: the entry was not made anew"
+done <<ROWS
+a changed byte in the cached installer|install.sh|install.sh does not match its checksum
+a changed byte in the cached tarball|$tarball|install.sh: $tarball does not match its checksum
+ROWS
+# A cache-dir that is a file, which even root cannot write into: a warning, and the install.
+: >"$work/cache-file"
+inputs="      cache-dir: $work/cache-file" installs "a cache-dir that cannot be written" \
+  "$dist/tokenstamp-archive-keyring.gpg"
+grep -q 'warning: the cache-dir could not be written' "$work/a cache-dir that cannot be written.log" ||
+  fail "a cache-dir that cannot be written: the job gave no warning:"$'\n'"$(cat "$work/a cache-dir that cannot be written.log")"
+# A cache-dir that lies in the checkout, as written or where a link leads, is refused before
+# anything is downloaded or written there.
+ln -s "$work/a cache-dir linked into the checkout/cache" "$work/cache-link"
+ln -s "$work/a cache-dir under a link into the checkout" "$work/checkout-link"
+# NAME | the cache-dir input | what the job says
+while IFS='|' read -r name dir message; do
+  plant='mkdir cache' inputs="      cache-dir: \"$dir\"" refused "$name" "$message" \
+    "$dist/tokenstamp-archive-keyring.gpg"
+  [[ -z $(find "$work/$name/cache" -mindepth 1) ]] || fail "$name: the job wrote in the checkout's cache folder"
+done <<ROWS
+a cache-dir in the checkout|$work/a cache-dir in the checkout/cache|lies in the checkout
+a cache-dir linked into the checkout|$work/cache-link|lies in the checkout
+a cache-dir under a link into the checkout|$work/checkout-link/cache/sub|lies in the checkout
+a relative cache-dir|cache|is relative, a folder of the checkout
+a cache-dir that climbs by ..|$work/x/../a cache-dir that climbs by ../cache|names a folder by ..
+ROWS
+# An installer that cannot install from a folder, as a release's before that option: the job
+# installs by download as without a cache-dir, says why the cache was not used, and keeps nothing.
+cp -a "$dist" "$work/www/older"
+(cd "$work/www/older" && sed -i 's/--from/--gone/g' install.sh && signed_again "$tarball" install.sh) ||
+  fail "the older installer's release could not be signed"
+base=$served/older inputs="      cache-dir: $work/older-cache" installs "an installer older than --from" \
+  "$work/other.gpg"
+grep -q 'the cache-dir is not used: the installer of .* cannot install from a folder' "$work/an installer older than --from.log" ||
+  fail "an installer older than --from: the job did not say why the cache was not used:"$'\n'"$(cat "$work/an installer older than --from.log")"
+[[ ! -e $work/older-cache/tokenstamp ]] || fail "an installer older than --from: the job kept an entry"
 
 exit "$failed"

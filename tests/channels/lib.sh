@@ -2,8 +2,8 @@
 # Sourced by the tests of the install channels, after tests/needs.sh and tests/faults.sh.
 #
 #   serve DIR            serves DIR over HTTP on 127.0.0.1 at a port the kernel picks, sets
-#                        `served` to its address (http://127.0.0.1:PORT) and stops the server as
-#                        the script ends
+#                        `served` to its address (http://127.0.0.1:PORT) and `served_log` to its
+#                        log (a line for each request) and stops the server as the script ends
 #   unanswering          listens on 127.0.0.1 at a port the kernel picks, accepts every connection
 #                        and never answers; sets `silent` to its address and `silent_pid` to the
 #                        listener's, for the caller to stop (before `serve`, in `stop_also`)
@@ -62,6 +62,8 @@
 #                        install.sh as signed_again does
 #   fake_windows DIR     puts in DIR a uname that names the system and the machine as Git Bash
 #                        on x86-64 Windows does, and a cygpath that names /x/y W:\x\y and back
+#   runner_machine       prints this machine as the runners' tool caches name it (x64, arm64,
+#                        arm), or nothing for a machine they have no name for
 #   debian_mirror        prints the URI of this machine's own Debian package source for bookworm
 #   printed_block FILE FENCE MARK
 #                        prints the first fenced block of FILE (a Markdown file) whose fence is
@@ -93,7 +95,7 @@ serve() {
     exit 1
   }
   # shellcheck disable=SC2034 # read by the sourcing test
-  served=http://127.0.0.1:$port
+  served=http://127.0.0.1:$port served_log=$log
 }
 
 unanswering() {
@@ -387,6 +389,11 @@ case $1 in
 esac
 EOF
   chmod +x "$1/uname" "$1/cygpath"
+}
+
+runner_machine() {
+  local -A spelt=([x86_64]=x64 [aarch64]=arm64 [armv7l]=arm)
+  echo "${spelt[$(uname -m)]:-}"
 }
 
 debian_mirror() {
