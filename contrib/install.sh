@@ -108,9 +108,17 @@ shown_url() {
   esac
 }
 
-# has_control VALUE: VALUE holds a control character (a line feed included).
+# has_control VALUE: VALUE holds a control character (a line feed included). The shell matches
+# the bytes itself, dash, busybox sh and bash alike, in any locale: a process a URL would cost
+# more than the match.
+controls=
 has_control() {
-  printf '%s' "$1" | LC_ALL=C awk '/[\001-\037\177]/ { found = 1 } END { exit !(found || NR > 1) }'
+  [ -n "$controls" ] ||
+    controls=$(printf '\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037\177')
+  case $1 in
+    *["$controls"]*) return 0 ;;
+  esac
+  return 1
 }
 
 # needs_value OPTION ARGUMENTS-LEFT: an option's value must follow it.
@@ -579,7 +587,11 @@ download() {
   fi
   url=$1 hops=0
   largest_limit "$@"
-  rm -f "$scratch/timed-out" "$scratch/too-large" "$scratch/transfers"
+  # A run's marks of the last; the first run of an install finds none, and starts no rm.
+  if [ -e "$scratch/timed-out" ] || [ -e "$scratch/too-large" ]; then
+    rm -f "$scratch/timed-out" "$scratch/too-large"
+  fi
+  : >"$scratch/transfers"
   : >"$scratch/fetcher"
   watch "$((timeout * ($# / 3) + backstop))" "$@" >/dev/null 2>&1 &
   watchdog=$!
@@ -716,7 +728,10 @@ check_signature() {
   stage="checking the signature"
   gpgv --status-fd 3 --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" \
     3>"$scratch/gpgv.status" >"$scratch/gpgv.log" 2>&1 || :
-  verdict=$(LC_ALL=C awk '
+  # The same awk reads the archive's checksum from SHA256SUMS, which counts only once the
+  # signature holds, onto a line of its own after the verdict.
+  verdict=$(LC_ALL=C awk -v name="$archive" '
+    FILENAME != ARGV[1] { if (expected == "" && ($2 == name || $2 == "*" name)) expected = $1; next }
     $1 != "[GNUPG:]" { next }
     $2 == "REVKEYSIG" { revoked = 1 }
     $2 == "BADSIG" { bad = 1 }
@@ -736,7 +751,12 @@ check_signature() {
       else if (late != "") print "expired" late
       else if (good) print "good"
       else print "no good signature"
-    }' "$scratch/gpgv.status") || verdict="the signature cannot be checked"
+      printf "sum %s", expected
+    }' "$scratch/gpgv.status" "$scratch/SHA256SUMS") || verdict="the signature cannot be checked"
+  expected=
+  case $verdict in
+    *"$nl"sum\ *) expected=${verdict##*"$nl"sum } verdict=${verdict%%"$nl"*} ;;
+  esac
   case $verdict in
     good) return 0 ;;
     expired\ *)
@@ -761,8 +781,6 @@ refuse_signature() {
 
 check_checksum() {
   stage="checking the $kind's checksum"
-  expected=$(awk -v name="$archive" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
-    die "cannot read the signed SHA256SUMS: nothing installed"
   [ -n "$expected" ] || die "the signed SHA256SUMS lists no $archive: nothing installed"
   [ "$(sha256 "$scratch/$archive")" = "$expected" ] ||
     die "$archive does not match its checksum in the signed SHA256SUMS: nothing installed"
