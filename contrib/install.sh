@@ -108,9 +108,17 @@ shown_url() {
   esac
 }
 
-# has_control VALUE: VALUE holds a control character (a line feed included).
+# has_control VALUE: VALUE holds a control character (a line feed included). The shell matches
+# the bytes itself, dash, busybox sh and bash alike, in any locale: a process a URL would cost
+# more than the match.
+controls=
 has_control() {
-  printf '%s' "$1" | LC_ALL=C awk '/[\001-\037\177]/ { found = 1 } END { exit !(found || NR > 1) }'
+  [ -n "$controls" ] ||
+    controls=$(printf '\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037\177')
+  case $1 in
+    *["$controls"]*) return 0 ;;
+  esac
+  return 1
 }
 
 # needs_value OPTION ARGUMENTS-LEFT: an option's value must follow it.
@@ -579,7 +587,11 @@ download() {
   fi
   url=$1 hops=0
   largest_limit "$@"
-  rm -f "$scratch/timed-out" "$scratch/too-large" "$scratch/transfers"
+  # A run's marks of the last; the first run of an install finds none, and starts no rm.
+  if [ -e "$scratch/timed-out" ] || [ -e "$scratch/too-large" ]; then
+    rm -f "$scratch/timed-out" "$scratch/too-large"
+  fi
+  : >"$scratch/transfers"
   : >"$scratch/fetcher"
   watch "$((timeout * ($# / 3) + backstop))" "$@" >/dev/null 2>&1 &
   watchdog=$!
@@ -716,7 +728,10 @@ check_signature() {
   stage="checking the signature"
   gpgv --status-fd 3 --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" \
     3>"$scratch/gpgv.status" >"$scratch/gpgv.log" 2>&1 || :
-  verdict=$(LC_ALL=C awk '
+  # The same awk reads the archive's checksum from SHA256SUMS, which counts only once the
+  # signature holds, onto a line of its own after the verdict.
+  verdict=$(LC_ALL=C awk -v name="$archive" '
+    FILENAME != ARGV[1] { if (expected == "" && ($2 == name || $2 == "*" name)) expected = $1; next }
     $1 != "[GNUPG:]" { next }
     $2 == "REVKEYSIG" { revoked = 1 }
     $2 == "BADSIG" { bad = 1 }
@@ -736,7 +751,12 @@ check_signature() {
       else if (late != "") print "expired" late
       else if (good) print "good"
       else print "no good signature"
-    }' "$scratch/gpgv.status") || verdict="the signature cannot be checked"
+      printf "sum %s", expected
+    }' "$scratch/gpgv.status" "$scratch/SHA256SUMS") || verdict="the signature cannot be checked"
+  expected=
+  case $verdict in
+    *"$nl"sum\ *) expected=${verdict##*"$nl"sum } verdict=${verdict%%"$nl"*} ;;
+  esac
   case $verdict in
     good) return 0 ;;
     expired\ *)
@@ -761,8 +781,6 @@ refuse_signature() {
 
 check_checksum() {
   stage="checking the $kind's checksum"
-  expected=$(awk -v name="$archive" '$2 == name || $2 == "*" name { print $1; exit }' "$scratch/SHA256SUMS") ||
-    die "cannot read the signed SHA256SUMS: nothing installed"
   [ -n "$expected" ] || die "the signed SHA256SUMS lists no $archive: nothing installed"
   [ "$(sha256 "$scratch/$archive")" = "$expected" ] ||
     die "$archive does not match its checksum in the signed SHA256SUMS: nothing installed"
@@ -831,22 +849,38 @@ check_tree() {
   if [ -e "$tree/share" ] || [ -h "$tree/share" ]; then
     parts="bin share"
   fi
-  # shellcheck disable=SC2086 # parts is one or two fixed words
-  long=$(cd "$tree" && find $parts -name "*$nl*" -print) ||
+  # One find walks the tree three times, each walk told apart by how its start is written:
+  # under `bin` it lists the files, under `./bin` what is neither a file nor a folder, under
+  # `././bin` a name with a line feed. A line that starts with ././ can only come of such a
+  # name, that walk's own or another's carried on to a line of its own.
+  starts=''
+  for part in $parts; do
+    starts="$starts $part ./$part ././$part"
+  done
+  # shellcheck disable=SC2086 # starts is a few fixed words
+  (cd "$tree" && exec find $starts \( -path '././*' -name "*$nl*" -print \) -o \
+    \( -path './*' ! -path '././*' ! -type d ! -type f -print \) -o \
+    \( ! -path './*' -type f -print \)) >"$scratch/found" ||
     die "cannot list what $archive holds: nothing installed"
-  # shellcheck disable=SC2086
-  odd=$(cd "$tree" && find $parts ! -type d ! -type f -print | LC_ALL=C sort) ||
-    die "cannot list what $archive holds: nothing installed"
-  [ -z "$long" ] || die "$archive holds a name with a line feed in it: nothing installed"
-  [ -z "$odd" ] ||
-    die "$archive holds what is not a regular file: $(shown "${odd%%"$nl"*}"): nothing installed"
+  # The files in the order of the bytes of their names, as sort would give them in the C locale.
+  held=$(LIST=$scratch/list LC_ALL=C awk '
+    /^\.\/\.\// { long = 1; next }
+    /^\.\// { name = substr($0, 3) ""; if (odd == "" || name < odd) odd = name; next }
+    { name = $0 ""; for (i = n++; i > 0 && files[i - 1] > name; i--) files[i] = files[i - 1]
+      files[i] = name }
+    END {
+      for (i = 0; i < n; i++) print files[i] > ENVIRON["LIST"]
+      if (n == 0) printf "" > ENVIRON["LIST"]
+      if (long) print "long"
+      else if (odd != "") print "odd " odd
+    }' "$scratch/found") || die "cannot list what $archive holds: nothing installed"
+  [ "$held" != long ] || die "$archive holds a name with a line feed in it: nothing installed"
+  [ -z "$held" ] ||
+    die "$archive holds what is not a regular file: $(shown "${held#odd }"): nothing installed"
   # Windows has no execute bit for a zip made there to carry: the .exe is made executable below.
   if [ ! -f "$tree/$program" ] || { [ -z "$windows" ] && [ ! -x "$tree/$program" ]; }; then
     die "$archive holds no executable $program: nothing installed"
   fi
-  # shellcheck disable=SC2086
-  (cd "$tree" && find $parts -type f) | LC_ALL=C sort >"$scratch/list" ||
-    die "cannot list what $archive holds: nothing installed"
 }
 
 # existing FOLDER: sets found to the nearest of FOLDER and the folders above it that exists, and
@@ -940,8 +974,9 @@ stage_files() {
 stage_record() {
   if ! {
     printf '%s\n' "$prefix/$record.new.$$" >>"$scratch/staged" && {
-      [ ! -f "$prefix/$record" ] || cat "$prefix/$record"
-      sed 's/^/file /' "$scratch/list"
+      while IFS= read -r file; do
+        printf 'file %s\n' "$file"
+      done <"$scratch/list"
       echo "file $record"
       if [ -f "$scratch/made" ]; then
         while IFS= read -r made; do
@@ -951,7 +986,14 @@ stage_record() {
           esac
         done <"$scratch/made"
       fi
-    } | LC_ALL=C sort -u >"$prefix/$record.new.$$"
+    } | {
+      # The earlier record is sorted in with the lines above, not copied by a process of its own.
+      if [ -f "$prefix/$record" ]; then
+        LC_ALL=C exec sort -u - "$prefix/$record"
+      else
+        LC_ALL=C exec sort -u
+      fi
+    } >"$prefix/$record.new.$$"
   }; then
     die "cannot write $(shown "$prefix/$record.new.$$"): nothing installed"
   fi
@@ -965,7 +1007,9 @@ stage_record() {
 put_in_place() {
   stage="putting the files in place"
   {
-    awk -v program="$program" '$0 != program' "$scratch/list" && echo "$record" && echo "$program"
+    while IFS= read -r file; do
+      [ "$file" = "$program" ] || printf '%s\n' "$file"
+    done <"$scratch/list" && echo "$record" && echo "$program"
   } >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
   while IFS= read -r file; do
     target=$prefix/$file
@@ -1016,15 +1060,17 @@ put_in_place() {
 # printf, not echo: dash's echo would turn an escaped line feed back into one.
 # The prefix comes to awk by the environment: -v would take its backslashes for escapes.
 report() {
-  PREFIX=$prefix LC_ALL=C awk -v version="$version" -v built="$built" "$escaping"'
-    BEGIN { printf "installed tokenstamp %s (%s) under %s:\n", version, built, escaped(ENVIRON["PREFIX"]) }
-    { print "  " escaped(ENVIRON["PREFIX"] "/" $0) }' "$scratch/list"
+  off_path=yes
   case :${PATH:-}: in
-    *:"$prefix/bin":*) ;;
-    # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
-    *) [ -n "${TOKENSTAMP_ON_PATH:-}" ] ||
-      printf '%s is not on PATH: add it to run tokenstamp by name\n' "$(shown "$prefix/bin")" ;;
+    *:"$prefix/bin":*) off_path= ;;
   esac
+  # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
+  [ -z "${TOKENSTAMP_ON_PATH:-}" ] || off_path=
+  PREFIX=$prefix LC_ALL=C awk -v version="$version" -v built="$built" -v off_path="$off_path" "$escaping"'
+    BEGIN { printf "installed tokenstamp %s (%s) under %s:\n", version, built, escaped(ENVIRON["PREFIX"]) }
+    { print "  " escaped(ENVIRON["PREFIX"] "/" $0) }
+    END { if (off_path != "") printf "%s is not on PATH: add it to run tokenstamp by name\n", escaped(ENVIRON["PREFIX"] "/bin") }' \
+    "$scratch/list"
 }
 
 read_arguments "$@"

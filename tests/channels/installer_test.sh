@@ -517,6 +517,14 @@ installs "a checksum in binary form" \
   "signed_again $tarball install.sh && sha256sum --binary -- $tarball install.sh >SHA256SUMS &&
     rm SHA256SUMS.asc && gpg --batch --quiet --local-user other@tokenstamp.invalid --armor --detach-sign -o SHA256SUMS.asc SHA256SUMS" \
   "${other[@]}"
+# The report lists the files in the order of their names' bytes, whatever order the archive and
+# the folder it is unpacked in give them.
+installs "files out of order" \
+  "repack $tarball 'touch share/tokenstamp/z share/tokenstamp/B share/tokenstamp/a share/tokenstamp/_'" \
+  "${other[@]}"
+listed=$(sed -n 's/^  //p' "$work/files out of order.log")
+[[ $listed == *"/share/tokenstamp/_"* && $listed == "$(LC_ALL=C sort <<<"$listed")" ]] ||
+  fail "files out of order: the report does not list the files by the bytes of their names:"$'\n'"$listed"
 
 # The downloads: what the base URL may hold, the downloaders' configuration files, and the bounds
 # of each file's size and redirects, with either downloader.
