@@ -203,17 +203,10 @@ take=$(printed_block "$source/docs/install.md" sh '--from')
 if [[ -z $fill || -z $take ]]; then
   fail "docs/install.md prints no block that runs --download-only, or none that runs --from"
 else
-  reader=$work/reader
-  mkdir -p "$reader/home" "$reader/folder"
-  cp "$dist/install.sh" "$reader/folder/"
-  chown -R nobody "$reader"
-  if ! (cd "$reader/folder" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i HOME="$reader/home" PATH=/usr/bin:/bin \
-    sh -e -c "${fill//"$(placeholder)/releases/$version"/$served/release}") >"$work/fill.log" 2>&1; then
+  reader_with "$work/reader" "$dist/install.sh"
+  if ! as_reader "${fill//"$(placeholder)/releases/$version"/$served/release}" >"$work/fill.log" 2>&1; then
     fail "the --download-only block of docs/install.md failed:"$'\n'"$(cat "$work/fill.log")"
-  elif ! (cd "$reader/folder" && unshare --net setpriv --reuid=nobody --regid=nogroup \
-    --clear-groups env -i HOME="$reader/home" PATH=/usr/bin:/bin sh -e -c "$take") \
-    >"$work/take.log" 2>&1; then
+  elif ! as_reader "$take" unshare --net >"$work/take.log" 2>&1; then
     fail "the --from block of docs/install.md failed:"$'\n'"$(cat "$work/take.log")"
   else
     got=$(runs "$reader/home/.local")

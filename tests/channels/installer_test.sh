@@ -162,14 +162,8 @@ if [[ -z $block ]]; then
   fail "docs/install.md prints no block that runs install.sh"
 else
   fresh_release
-  reader=$work/reader
-  mkdir -p "$reader/home" "$reader/folder"
-  cp "$keyring" "$reader/folder/"
-  chown -R nobody "$reader"
-  if ! (cd "$reader/folder" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i HOME="$reader/home" PATH=/usr/bin:/bin \
-    sh -e -c "${block//"$(placeholder)/releases/$version"/$served/release}") \
-    >"$work/reader.log" 2>&1; then
+  reader_with "$work/reader" "$keyring"
+  if ! as_reader "${block//"$(placeholder)/releases/$version"/$served/release}" >"$work/reader.log" 2>&1; then
     fail "the block of docs/install.md failed:"$'\n'"$(cat "$work/reader.log")"
   else
     got=$(env -i T=s3cr3t/t0ken "$reader/home/.local/bin/tokenstamp" --clone-url "$url" \

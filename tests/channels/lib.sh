@@ -70,6 +70,12 @@
 #                        ```FENCE and whose text holds MARK, as the page prints it
 #   placeholder          the address the documents and the installer give the project's
 #                        releases, which a test puts its own server in place of
+#   reader_with DIR FILE makes a user's folders for a page's block: `reader` (DIR) with an empty
+#                        home/ and a folder/ that holds a copy of FILE, all nobody's
+#   as_reader BLOCK [COMMAND...]
+#                        runs BLOCK (shell code) by `sh -e` in the reader's folder as nobody, with
+#                        a bare environment whose home is the reader's, under COMMAND... (such
+#                        as `unshare --net`) when given
 #   token_repo DIR TOKEN makes a repository under DIR and serves it over HTTP to TOKEN alone;
 #                        sets `repo_url` to its address and `repo_pid` to the server's
 #   token_cloned NAME DIR LOG
@@ -421,6 +427,20 @@ printed_block() {
 
 placeholder() {
   echo https://tokenstamp.invalid
+}
+
+reader_with() {
+  reader=$1
+  mkdir -p "$reader/home" "$reader/folder"
+  cp "$2" "$reader/folder/"
+  chown -R nobody "$reader"
+}
+
+as_reader() {
+  local block=$1
+  shift
+  (cd "$reader/folder" && "$@" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i HOME="$reader/home" PATH=/usr/bin:/bin sh -e -c "$block")
 }
 
 # token_repo DIR TOKEN: makes the repository DIR/repo.git, whose one file README says "cloned",

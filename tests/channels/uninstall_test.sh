@@ -77,19 +77,12 @@ uninstall_block=$(printed_block "$source/docs/install.md" sh 'sh install.sh --un
 if [[ -z $install_block || -z $uninstall_block ]]; then
   fail "docs/install.md prints no block that installs or none that uninstalls with install.sh"
 else
-  reader=$work/reader
-  mkdir -p "$reader/home" "$reader/folder"
-  cp "$keyring" "$reader/folder/"
-  chown -R nobody "$reader"
-  as_reader() {
-    (cd "$reader/folder" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      env -i HOME="$reader/home" PATH=/usr/bin:/bin sh -e -c "$1") >"$reader.log" 2>&1
-  }
-  if ! as_reader "${install_block//"$(placeholder)/releases/$version"/$served}"; then
+  reader_with "$work/reader" "$keyring"
+  if ! as_reader "${install_block//"$(placeholder)/releases/$version"/$served}" >"$reader.log" 2>&1; then
     fail "the install block of docs/install.md failed:"$'\n'"$(cat "$reader.log")"
   elif [[ ! -x $reader/home/.local/bin/tokenstamp ]]; then
     fail "the install block of docs/install.md installed no program under ~/.local"
-  elif ! as_reader "$uninstall_block"; then
+  elif ! as_reader "$uninstall_block" >"$reader.log" 2>&1; then
     fail "the uninstall block of docs/install.md failed:"$'\n'"$(cat "$reader.log")"
   elif [[ -n $(listing "$reader/home") ]]; then
     fail "after the uninstall block of docs/install.md, the home holds"$'\n'"$(listing "$reader/home")"
