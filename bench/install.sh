@@ -84,14 +84,15 @@ mv "${3%.tar.gz}" prefix
 EOF
 
 run=$work/run
+# Every command starts the same way, from an environment of a PATH alone.
 installer=(env -i PATH=/usr/bin:/bin dash contrib/install.sh --version "$version"
   --keyring "$work/keyring.gpg" --prefix "$run/prefix")
 names=(cold from bare bare-local)
 commands=(
   "${installer[*]} --base-url $served"
   "${installer[*]} --from $work/folder"
-  "sh $bare $run $served $archive $work/keyring.gpg"
-  "sh $bare $run $work/folder $archive $work/keyring.gpg"
+  "env -i PATH=/usr/bin:/bin sh $bare $run $served $archive $work/keyring.gpg"
+  "env -i PATH=/usr/bin:/bin sh $bare $run $work/folder $archive $work/keyring.gpg"
 )
 # Each must install the program, or its time means nothing.
 for i in "${!commands[@]}"; do

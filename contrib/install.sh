@@ -301,8 +301,8 @@ pick_prefix() {
 pick_archive() {
   gpgv_from="Debian and Ubuntu: package gpgv; Fedora and RHEL: gnupg2; in MSYS2: pacman -S gnupg"
   if [ -z "$platform" ]; then
-    system=$(uname -s) || die "uname -s does not name this system"
-    machine=$(uname -m) || die "uname -m does not name this machine"
+    names=$(uname -sm) || die "uname -sm does not name this system and machine"
+    system=${names%% *} machine=${names##* }
     case $system in
       MINGW* | MSYS* | UCRT64_NT* | CLANG64_NT* | CLANGARM64_NT*)
         gpgv_from="in MSYS2: pacman -S gnupg"
@@ -349,13 +349,14 @@ archive_limit=67108864 sums_limit=1048576 signature_limit=65536
 pick_tools() {
   command -v gpgv >/dev/null 2>&1 ||
     die "gpgv checks the release's signature and is not installed ($gpgv_from)"
+  # sum_archive: in the background only, which it ends as the summing program.
   if command -v sha256sum >/dev/null 2>&1; then
-    sha256() {
-      sum=$(sha256sum <"$1") && printf '%s' "${sum%% *}"
+    sum_archive() {
+      exec sha256sum <"$scratch/$archive" >"$scratch/archive.sum"
     }
   elif command -v shasum >/dev/null 2>&1; then
-    sha256() {
-      sum=$(shasum -a 256 <"$1") && printf '%s' "${sum%% *}"
+    sum_archive() {
+      exec shasum -a 256 <"$scratch/$archive" >"$scratch/archive.sum"
     }
   else
     die "neither sha256sum nor shasum is installed, and the $kind's checksum must be checked"
@@ -414,17 +415,18 @@ pick_downloader() {
     die "neither curl nor wget is installed: install one of them to download the release"
   fi
   command -v sleep >/dev/null 2>&1 || die "sleep is not installed, and it bounds each download"
-  # A fraction of a second between two looks at a file's size, where sleep takes one.
-  tick=1
-  sleep 0.01 2>/dev/null && tick=0.2
 }
 redirects=5
 nl='
 '
+default_ifs=$IFS
 
 fetcher=
 watchdog=
+summer=
 scratch=
+staging=
+tree=
 stage="starting"
 said=
 signalled=
@@ -438,8 +440,9 @@ undo() {
     while IFS= read -r placed; do
       if [ -e "$placed.old.$$" ] || [ -h "$placed.old.$$" ]; then
         mv -f "$placed.old.$$" "$placed" 2>/dev/null || not_restored "$placed"
-      elif [ ! -e "$placed.new.$$" ]; then
-        rm -f "$placed"
+      elif [ ! -e "$tree/${placed#"$prefix"/}" ] && [ ! -h "$tree/${placed#"$prefix"/}" ]; then
+        # Renamed in: a file, or a folder that the prefix did not have, of this install's alone.
+        rm -rf "$placed"
       fi
     done <"$scratch/placed"
   fi
@@ -451,10 +454,9 @@ undo() {
       fi
     done <"$scratch/aside"
   fi
-  if [ -f "$scratch/staged" ]; then
-    while IFS= read -r staged; do
-      rm -f "$staged"
-    done <"$scratch/staged"
+  if [ -n "$staging" ]; then
+    rm -rf "$staging"
+    staging=
   fi
   # The folders it made, the deepest first.
   if [ -f "$scratch/made" ]; then
@@ -463,7 +465,7 @@ undo() {
       rmdir "$folder" 2>/dev/null || :
     done
   fi
-  rm -f "$scratch/placed" "$scratch/aside" "$scratch/staged" "$scratch/made"
+  rm -f "$scratch/placed" "$scratch/aside" "$scratch/made"
 }
 # not_restored TARGET
 not_restored() {
@@ -473,11 +475,15 @@ not_restored() {
 cleanup() {
   ended=$?
   trap '' HUP INT TERM
+  # A signal may have come inside a loop over one of the lists.
+  IFS=$default_ifs
+  set +f
   [ -z "$fetcher" ] || kill "$fetcher" 2>/dev/null || :
   [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || :
+  [ -z "$summer" ] || kill "$summer" 2>/dev/null || :
   if [ -n "$scratch" ]; then
     [ -n "$committed" ] || [ "$ended" -eq 0 ] || undo
-    rm -rf "$scratch"
+    rm -rf "$scratch" ${staging:+"$staging"}
   fi
   if [ -n "$signalled" ]; then
     if [ -n "$committed" ]; then
@@ -529,7 +535,9 @@ watch() {
   shift
   (
     trap 'exit 0' TERM
-    while sleep "$tick"; do
+    # A fraction of a second between two looks at a file's size, where sleep takes one: asked in
+    # the background, where the answer costs the install no time.
+    while sleep 0.2 2>/dev/null || sleep 1; do
       if ! within_limits "$@"; then
         : >"$scratch/too-large"
         kill "$(cat "$scratch/fetcher")"
@@ -726,37 +734,59 @@ expiry() {
 # the key's expiry, so that a key's date passing does not strand the releases it signed.
 check_signature() {
   stage="checking the signature"
-  gpgv --status-fd 3 --keyring "$keyring" "$scratch/SHA256SUMS.asc" "$scratch/SHA256SUMS" \
-    3>"$scratch/gpgv.status" >"$scratch/gpgv.log" 2>&1 || :
-  # The same awk reads the archive's checksum from SHA256SUMS, which counts only once the
-  # signature holds, onto a line of its own after the verdict.
-  verdict=$(LC_ALL=C awk -v name="$archive" '
-    FILENAME != ARGV[1] { if (expected == "" && ($2 == name || $2 == "*" name)) expected = $1; next }
-    $1 != "[GNUPG:]" { next }
-    $2 == "REVKEYSIG" { revoked = 1 }
-    $2 == "BADSIG" { bad = 1 }
-    $2 == "NO_PUBKEY" { unknown = 1 }
-    $2 == "EXPSIG" { expired = 1 }
-    $2 == "ERRSIG" { error = 1 }
-    $2 == "GOODSIG" || $2 == "EXPKEYSIG" { pending = $2; next }
-    $2 == "VALIDSIG" && pending == "GOODSIG" { good++ }
-    $2 == "VALIDSIG" && pending == "EXPKEYSIG" { late = late " " $3 ":" $5 }
-    { pending = "" }
-    END {
-      if (revoked) print "signed by a revoked key"
-      else if (bad) print "the signature does not match"
-      else if (unknown) print "signed by a key that is not in the keyring"
-      else if (expired) print "the signature has expired"
-      else if (error) print "the signature cannot be checked"
-      else if (late != "") print "expired" late
-      else if (good) print "good"
-      else print "no good signature"
-      printf "sum %s", expected
-    }' "$scratch/gpgv.status" "$scratch/SHA256SUMS") || verdict="the signature cannot be checked"
+  # The status lines come to the shell by a pipe, which it reads whole, where it reads a file a
+  # byte at a time; the shell reads them, and then the archive's checksum from SHA256SUMS,
+  # which counts only once the signature holds: no process of its own for either.
+  statuses=$(gpgv --status-fd 1 --keyring "$keyring" "$scratch/SHA256SUMS.asc" \
+    "$scratch/SHA256SUMS" 2>"$scratch/gpgv.log") || :
+  revoked='' bad='' unknown='' expired='' error='' pending='' good='' late=''
+  saved_ifs=$IFS
+  IFS=$nl
+  set -f
+  for line in $statuses; do
+    IFS=' '
+    # shellcheck disable=SC2086 # a status line is split into its words on purpose
+    set -- $line
+    IFS=$nl
+    [ "${1:-}" = "[GNUPG:]" ] || continue
+    line_kind=${2:-} fingerprint=${3:-} signed_at=${5:-}
+    case $line_kind in
+      REVKEYSIG) revoked=yes ;;
+      BADSIG) bad=yes ;;
+      NO_PUBKEY) unknown=yes ;;
+      EXPSIG) expired=yes ;;
+      ERRSIG) error=yes ;;
+      GOODSIG | EXPKEYSIG)
+        pending=$line_kind
+        continue
+        ;;
+      VALIDSIG)
+        [ "$pending" != GOODSIG ] || good=yes
+        [ "$pending" != EXPKEYSIG ] || late="$late $fingerprint:$signed_at"
+        ;;
+    esac
+    pending=
+  done
+  IFS=$saved_ifs
+  set +f
+  if [ -n "$revoked" ]; then verdict="signed by a revoked key"
+  elif [ -n "$bad" ]; then verdict="the signature does not match"
+  elif [ -n "$unknown" ]; then verdict="signed by a key that is not in the keyring"
+  elif [ -n "$expired" ]; then verdict="the signature has expired"
+  elif [ -n "$error" ]; then verdict="the signature cannot be checked"
+  elif [ -n "$late" ]; then verdict="expired$late"
+  elif [ -n "$good" ]; then verdict=good
+  else verdict="no good signature"
+  fi
+  # A line may lack its line feed, the last one too.
   expected=
-  case $verdict in
-    *"$nl"sum\ *) expected=${verdict##*"$nl"sum } verdict=${verdict%%"$nl"*} ;;
-  esac
+  while read -r sum name _ || [ -n "$sum" ]; do
+    if [ "$name" = "$archive" ] || [ "$name" = "*$archive" ]; then
+      expected=$sum
+      break
+    fi
+    sum=
+  done <"$scratch/SHA256SUMS"
   case $verdict in
     good) return 0 ;;
     expired\ *)
@@ -779,10 +809,21 @@ refuse_signature() {
   die "the signature of SHA256SUMS does not hold for the keyring $(shown "$keyring"): $1: nothing installed"
 }
 
+# The archive's checksum is computed while gpgv checks the signature, neither waiting for the
+# other; it counts only once the signature holds.
+start_checksum() {
+  sum_archive &
+  summer=$!
+}
+
 check_checksum() {
   stage="checking the $kind's checksum"
   [ -n "$expected" ] || die "the signed SHA256SUMS lists no $archive: nothing installed"
-  [ "$(sha256 "$scratch/$archive")" = "$expected" ] ||
+  wait "$summer" || die "cannot read the checksum of $archive: nothing installed"
+  summer=
+  sum=
+  read -r sum _ <"$scratch/archive.sum" || :
+  [ "$sum" = "$expected" ] ||
     die "$archive does not match its checksum in the signed SHA256SUMS: nothing installed"
 }
 
@@ -791,6 +832,8 @@ check_checksum() {
 # held twice, of which unzip would keep either; in the tarball, a hard link, which busybox tar
 # makes to a file anywhere, even outside the folder it unpacks in. GNU tar's verbose listing marks
 # one with h and "link to", busybox's lists it as a file with " -> " and its target.
+# The tarball is decompressed once, for the listing and the unpacking both: gzip takes most of
+# the time of either.
 check_listing() {
   stage="reading the $kind's listing"
   if [ -n "$windows" ]; then
@@ -806,35 +849,92 @@ check_listing() {
     twice=$(unzip -Z1 "$scratch/$archive" 2>/dev/null | LC_ALL=C sort | uniq -d | head -n 1) ||
       die "cannot list what $archive holds: nothing installed"
     [ -z "$twice" ] || die "$archive holds $(shown "${twice#"$top"/}") twice: nothing installed"
+    remode=yes
   else
-    tar -tvzf "$scratch/$archive" >"$scratch/listing" 2>"$scratch/tar.log" || {
+    tarball=$scratch/$archive compressed=-z
+    if command -v gzip >/dev/null 2>&1; then
+      gzip -dc <"$scratch/$archive" >"$scratch/archive.tar" 2>"$scratch/tar.log" || {
+        cat "$scratch/tar.log" >&2
+        die "gzip cannot unpack $archive: nothing installed"
+      }
+      tarball=$scratch/archive.tar compressed=
+    fi
+    # The listing comes by a pipe, which the shell reads whole, where it reads a file a byte at a
+    # time.
+    # shellcheck disable=SC2086 # compressed is -z or nothing
+    listing=$(tar -tv $compressed -f "$tarball" 2>"$scratch/tar.log") || {
       cat "$scratch/tar.log" >&2
       die "tar cannot unpack $archive: nothing installed"
     }
-    linked=$(LC_ALL=C awk '/^h/ || (/^-/ && / -> /) {
-      sub(/^[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ +[^ ]+ /, ""); sub(/ (link to|->) .*/, ""); print; exit }' \
-      "$scratch/listing") || die "cannot list what $archive holds: nothing installed"
-    [ -z "$linked" ] ||
-      die "$archive holds a hard link: $(shown "${linked#"$top"/}"): nothing installed"
+    # Each line: the mode, the owner, the size, the date and the time, then the name. Where each
+    # file has the mode it is to have, and the umask takes nothing from it, no chmod is run.
+    remode=
+    saved_ifs=$IFS
+    IFS=$nl
+    set -f
+    for line in $listing; do
+      case $line in
+        h*) ;;
+        -*" -> "*) ;;
+        -*" $top/bin/"*)
+          [ "${line%% *}" = -rwxr-xr-x ] || remode=yes
+          continue
+          ;;
+        -*)
+          [ "${line%% *}" = -rw-r--r-- ] || remode=yes
+          continue
+          ;;
+        *) continue ;;
+      esac
+      IFS=$saved_ifs
+      set +f
+      printf '%s\n' "$line" >"$scratch/linked"
+      read -r _ _ _ _ _ name <"$scratch/linked"
+      name=${name%% -> *} name=${name%% link to *}
+      die "$archive holds a hard link: $(shown "${name#"$top"/}"): nothing installed"
+    done
+    IFS=$saved_ifs
+    set +f
   fi
 }
 
+# The archive is unpacked in a folder of its own inside the prefix, so that each part reaches its
+# place by a rename within one disk, never by a copy: a folder the prefix lacks goes whole, in one
+# rename, and only a file whose folder the prefix has goes by itself. The prefix and the folders
+# above it that are missing are made here, and noted as made for the record and for undo.
+make_staging() {
+  stage="making a folder to unpack the $kind in"
+  existing "$prefix" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  if [ ! -d "$found" ] || [ ! -w "$found" ]; then
+    die "cannot write in $(shown "$found"): nothing installed"
+  fi
+  staging=$prefix/.tokenstamp.new.$$
+  # One that an install ended by SIGKILL left under this same process id holds what it held.
+  if [ -e "$staging" ] || [ -h "$staging" ]; then
+    rm -rf "$staging" || die "cannot remove $(shown "$staging"), which an earlier install left"
+  fi
+  mkdir -p "$staging" || die "cannot make the folder $(shown "$staging"): nothing installed"
+}
+
+# What is unpacked is the installing user's, root included (-o), with modes no wider than the
+# umask lets a folder that mkdir makes have (--no-same-permissions): a folder of the archive may
+# become one of the prefix's own.
 unpack() {
   stage="unpacking the $kind"
-  mkdir "$scratch/tree" || die "cannot make a folder in the scratch folder $scratch"
   if [ -n "$windows" ]; then
     # -n: nothing waits for an answer.
-    unzip -q -n "$scratch/$archive" -d "$scratch/tree" </dev/null >"$scratch/unzip.log" 2>&1 || {
+    unzip -q -n "$scratch/$archive" -d "$staging" </dev/null >"$scratch/unzip.log" 2>&1 || {
       cat "$scratch/unzip.log" >&2
       die "unzip cannot unpack $archive: nothing installed"
     }
   else
-    tar -xzf "$scratch/$archive" -C "$scratch/tree" 2>"$scratch/tar.log" || {
+    # shellcheck disable=SC2086 # compressed is -z or nothing
+    tar -x $compressed -o --no-same-permissions -f "$tarball" -C "$staging" 2>"$scratch/tar.log" || {
       cat "$scratch/tar.log" >&2
       die "tar cannot unpack $archive: nothing installed"
     }
   fi
-  tree=$scratch/tree/$top
+  tree=$staging/$top
   if [ ! -d "$tree/bin" ] || [ -h "$tree" ] || [ -h "$tree/bin" ]; then
     die "$archive holds no folder $top/bin: nothing installed"
   fi
@@ -842,45 +942,59 @@ unpack() {
 
 # What is installed is every file under bin/ and share/, and each must be a regular file of the
 # tree itself: a symbolic link would bring in whatever it names, anywhere, and a name with a line
-# feed would not survive the list below.
+# feed would not survive the list below. The shell walks the tree itself, by its patterns and
+# tests: a release holds a few files, and a process costs more than the walk.
 check_tree() {
   stage="checking what the $kind holds"
-  parts=bin
+  # Names the report can print as they are, without the escaping of shown: of letters, digits
+  # and . _ / + - alone. A pattern of the shell tells, where has_control would cost a process.
+  plain_names=yes
+  files='' order='' plain='' programs='' recorded=''
+  walk bin
   if [ -e "$tree/share" ] || [ -h "$tree/share" ]; then
-    parts="bin share"
+    walk share
   fi
-  # One find walks the tree three times, each walk told apart by how its start is written:
-  # under `bin` it lists the files, under `./bin` what is neither a file nor a folder, under
-  # `././bin` a name with a line feed. A line that starts with ././ can only come of such a
-  # name, that walk's own or another's carried on to a line of its own.
-  starts=''
-  for part in $parts; do
-    starts="$starts $part ./$part ././$part"
-  done
-  # shellcheck disable=SC2086 # starts is a few fixed words
-  (cd "$tree" && exec find $starts \( -path '././*' -name "*$nl*" -print \) -o \
-    \( -path './*' ! -path '././*' ! -type d ! -type f -print \) -o \
-    \( ! -path './*' -type f -print \)) >"$scratch/found" ||
-    die "cannot list what $archive holds: nothing installed"
-  # The files in the order of the bytes of their names, as sort would give them in the C locale.
-  held=$(LIST=$scratch/list LC_ALL=C awk '
-    /^\.\/\.\// { long = 1; next }
-    /^\.\// { name = substr($0, 3) ""; if (odd == "" || name < odd) odd = name; next }
-    { name = $0 ""; for (i = n++; i > 0 && files[i - 1] > name; i--) files[i] = files[i - 1]
-      files[i] = name }
-    END {
-      for (i = 0; i < n; i++) print files[i] > ENVIRON["LIST"]
-      if (n == 0) printf "" > ENVIRON["LIST"]
-      if (long) print "long"
-      else if (odd != "") print "odd " odd
-    }' "$scratch/found") || die "cannot list what $archive holds: nothing installed"
-  [ "$held" != long ] || die "$archive holds a name with a line feed in it: nothing installed"
-  [ -z "$held" ] ||
-    die "$archive holds what is not a regular file: $(shown "${held#odd }"): nothing installed"
   # Windows has no execute bit for a zip made there to carry: the .exe is made executable below.
   if [ ! -f "$tree/$program" ] || { [ -z "$windows" ] && [ ! -x "$tree/$program" ]; }; then
     die "$archive holds no executable $program: nothing installed"
   fi
+}
+
+# walk NAME: adds each file under $tree/NAME to the lists below, one a line, in the order of the
+# bytes of the names in each folder, and refuses what is neither a file nor a folder: `files`,
+# every one; `order`, every one but the program, which goes in last; `plain` and `programs`,
+# those outside bin/ and in it; `recorded`, the record's lines. The lists live in the shell,
+# which reads a file a byte at a time. Its variables are
+# shared with the walks it starts: none is read after one returns.
+walk() {
+  if [ -h "$tree/$1" ] || { [ ! -f "$tree/$1" ] && [ ! -d "$tree/$1" ]; }; then
+    die "$archive holds what is not a regular file: $(shown "$1"): nothing installed"
+  fi
+  if [ -f "$tree/$1" ]; then
+    case $1 in
+      *[!A-Za-z0-9._/+-]*) plain_names= ;;
+    esac
+    files=$files$1$nl
+    [ "$1" = "$program" ] || order=$order$1$nl
+    [ "$1" = "$record" ] || recorded="${recorded}file $1$nl"
+    case $1 in
+      bin/*) programs=$programs$1$nl ;;
+      *) plain=$plain$1$nl ;;
+    esac
+    return 0
+  fi
+  for entry in "$tree/$1"/* "$tree/$1"/.*; do
+    case ${entry##*/} in
+      . | ..) continue ;;
+    esac
+    # A pattern that matches nothing stays as it is written.
+    [ -e "$entry" ] || [ -h "$entry" ] || continue
+    entry=${entry#"$tree"/}
+    case $entry in
+      *"$nl"*) die "$archive holds a name with a line feed in it: nothing installed" ;;
+    esac
+    walk "$entry"
+  done
 }
 
 # existing FOLDER: sets found to the nearest of FOLDER and the folders above it that exists, and
@@ -897,11 +1011,18 @@ existing() {
   done
 }
 
-# Nothing is written before every folder it goes to is known to take it.
+# Nothing is renamed into the prefix before every folder it goes to is known to take it. Each
+# file's unit, what one rename puts in place, is the highest of its folders that the prefix lacks,
+# or the file itself where its folder is there; the units are written to $scratch/units, the
+# program's last, and the record's just before it.
 check_targets() {
   stage="checking the prefix"
-  folders=
-  while IFS= read -r file; do
+  folders='' units='' last=''
+  order=$order$record$nl$program$nl
+  saved_ifs=$IFS
+  IFS=$nl
+  set -f
+  for file in $order; do
     target=$prefix/$file
     [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
     case $file in
@@ -909,124 +1030,143 @@ check_targets() {
       *) folder=. ;;
     esac
     case $nl$folders$nl in
-      *"$nl$folder$nl"*) continue ;;
+      *"$nl$folder$nl"*)
+        found=${target%/*}
+        while [ ! -e "$found" ] && [ ! -h "$found" ]; do
+          found=${found%/*}
+        done
+        ;;
+      *)
+        folders=$folders$nl$folder
+        existing "${target%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+        if [ ! -d "$found" ] || [ ! -w "$found" ]; then
+          die "cannot write in $(shown "$found"): nothing installed"
+        fi
+        ;;
     esac
-    folders=$folders${folders:+$nl}$folder
-    existing "${target%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-    if [ ! -d "$found" ] || [ ! -w "$found" ]; then
-      die "cannot write in $(shown "$found"): nothing installed"
+    # The unit: the file's name up to the first part below the folder that is there.
+    within=${found#"$prefix"} within=${within#/}
+    rest=${file#"$within"} rest=${rest#/}
+    unit=${within:+$within/}${rest%%/*}
+    if [ "$file" = "$program" ]; then
+      last=$unit
+    else
+      case $nl$units$nl in
+        *"$nl$unit$nl"*) ;;
+        *) units=$units$nl$unit ;;
+      esac
     fi
-  done <"$scratch/list"
+  done
+  # The program's unit goes last, whatever else it holds.
+  {
+    for unit in $units; do
+      [ "$unit" = "$last" ] || printf '%s\n' "$unit"
+    done
+    printf '%s\n' "$last"
+  } >"$scratch/units" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  IFS=$saved_ifs
+  set +f
 }
 
-# Every file is written beside its target before any is renamed into place, the record of the
-# install with them; the folders made for them, noted by existing, are taken away again should
-# the install not finish.
-# under_prefix COMMAND OPTION NAMES: runs COMMAND OPTION on each of NAMES (names under the prefix,
-# one a line, none with a line feed, which check_tree refuses) with the prefix before it, in one
-# process; the prefix itself may hold any byte.
-under_prefix() {
+# under FOLDER COMMAND OPTION NAMES: runs COMMAND OPTION on each of NAMES (one a line, none with
+# a line feed, which check_tree refuses) with FOLDER before it, in one process; FOLDER may hold
+# any byte.
+under() {
   (
-    command=$1 option=$2 names=$3
-    shift 3
+    base=$1 command=$2 option=$3 names=$4
+    shift 4
     IFS=$nl
     set -f
     for name in $names; do
-      if [ "$name" = . ]; then
-        set -- "$@" "$prefix"
-      else
-        set -- "$@" "$prefix/$name"
-      fi
+      set -- "$@" "$base/$name"
     done
     "$command" "$option" "$@"
   )
 }
 
-# The folders are made by one mkdir and the modes set by one chmod each: the files of a release
-# are few, and every process an install starts costs more than the file it writes.
+# The modes are set by one chmod each: the files of a release are few, and every process an
+# install starts costs more than the file it writes.
 stage_files() {
-  stage="writing the files beside their targets"
-  existing "$prefix/${record%/*}" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-  under_prefix mkdir -p "$folders$nl${record%/*}" ||
-    die "cannot make the folders under $(shown "$prefix"): nothing installed"
-  plain='' programs=''
-  while IFS= read -r file; do
-    target=$prefix/$file
-    if ! { printf '%s\n' "$target.new.$$" >>"$scratch/staged" && cp "$tree/$file" "$target.new.$$"; }; then
-      die "cannot write $(shown "$target.new.$$"): nothing installed"
-    fi
-    if [ "${file#bin/}" = "$file" ]; then
-      plain=$plain${plain:+$nl}$file.new.$$
-    else
-      programs=$programs${programs:+$nl}$file.new.$$
-    fi
-  done <"$scratch/list"
-  # cp gives each the tree's mode, less the umask: bin/'s files are made 0755, the others 0644.
-  if ! { { [ -z "$plain" ] || under_prefix chmod 0644 "$plain"; } && under_prefix chmod 0755 "$programs"; }; then
-    die "cannot set the modes of the files under $(shown "$prefix"): nothing installed"
+  stage="setting the modes of the files unpacked"
+  # bin/'s files are made 0755, the others 0644, whatever the archive and the umask gave them.
+  # The umask is read from a file, which costs no process as $(umask) would.
+  { umask >"$scratch/umask" && read -r mask <"$scratch/umask"; } ||
+    die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  [ -n "$remode" ] || [ "$mask" != 0022 ] || {
+    stage_record
+    return
+  }
+  if ! { { [ -z "$plain" ] || under "$tree" chmod 0644 "$plain"; } && under "$tree" chmod 0755 "$programs"; }; then
+    die "cannot set the modes of the files unpacked in $(shown "$staging"): nothing installed"
   fi
   stage_record
 }
 
-# stage_record: writes the record beside its place: every file this install and any earlier one
-# into the prefix put there and every folder they made, as lines `file PATH` and `folder PATH`
-# under the prefix (`.` for the prefix itself).
+# stage_record: writes the record among the files unpacked: every file this install and any
+# earlier one into the prefix put there and every folder they made, as lines `file PATH` and
+# `folder PATH` under the prefix (`.` for the prefix itself), each once.
 stage_record() {
+  stage="writing the record of the install"
+  if [ ! -d "$tree/${record%/*}" ]; then
+    mkdir -p "$tree/${record%/*}" || die "cannot write $(shown "$tree/$record"): nothing installed"
+  fi
   if ! {
-    printf '%s\n' "$prefix/$record.new.$$" >>"$scratch/staged" && {
-      while IFS= read -r file; do
-        printf 'file %s\n' "$file"
-      done <"$scratch/list"
-      echo "file $record"
+    {
+      printf '%sfile %s\n' "$recorded" "$record"
       if [ -f "$scratch/made" ]; then
+        folders=
         while IFS= read -r made; do
           case $made in
-            "$prefix") echo "folder ." ;;
-            "$prefix"/*) echo "folder ${made#"$prefix"/}" ;;
+            "$prefix") made=. ;;
+            "$prefix"/*) made=${made#"$prefix"/} ;;
+            *) continue ;;
           esac
+          case $nl$folders$nl in
+            *"$nl$made$nl"*) continue ;;
+          esac
+          folders=$folders$nl$made
+          echo "folder $made"
         done <"$scratch/made"
       fi
-    } | {
-      # The earlier record is sorted in with the lines above, not copied by a process of its own.
-      if [ -f "$prefix/$record" ]; then
-        LC_ALL=C exec sort -u - "$prefix/$record"
-      else
-        LC_ALL=C exec sort -u
-      fi
-    } >"$prefix/$record.new.$$"
+    } >"$tree/$record" &&
+      # The earlier record is sorted in with these lines, not copied by a process of its own.
+      { [ ! -f "$prefix/$record" ] || LC_ALL=C sort -u -o "$tree/$record" "$tree/$record" "$prefix/$record"; }
   }; then
-    die "cannot write $(shown "$prefix/$record.new.$$"): nothing installed"
+    die "cannot write $(shown "$tree/$record"): nothing installed"
   fi
 }
 
-# Each file the prefix already has is renamed aside before the new one takes its name, rather
-# than replaced, so that an install that fails or is ended puts it back; Windows, besides, only
-# renames the file of a program that runs. The program goes last: a running pipeline never sees
-# a new program without its recipe. Once all are in place the earlier files are removed, or a
-# program that still runs left beside the new one; so is what an install ended by SIGKILL left.
+# Each unit goes by a rename from the folder it was unpacked in. A file the prefix already has is
+# renamed aside before the new one takes its name, rather than replaced, so that an install that
+# fails or is ended puts it back; Windows, besides, only renames the file of a program that
+# runs. Units that no name of the prefix holds yet, side by side in one folder, go in one mv. The
+# program goes last: a running pipeline never sees a new program without its recipe. Once all are
+# in place the earlier files are removed, or a program that still runs left beside the new one;
+# so is what an install ended by SIGKILL left.
 put_in_place() {
   stage="putting the files in place"
-  {
-    while IFS= read -r file; do
-      [ "$file" = "$program" ] || printf '%s\n' "$file"
-    done <"$scratch/list" && echo "$record" && echo "$program"
-  } >"$scratch/order" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-  while IFS= read -r file; do
-    target=$prefix/$file
+  group='' into=''
+  while IFS= read -r unit; do
+    target=$prefix/$unit
+    case $unit in
+      */*) folder=$prefix/${unit%/*} ;;
+      *) folder=$prefix ;;
+    esac
+    if [ -n "$group" ] && { [ "$folder" != "$into" ] || [ -e "$target" ] || [ -h "$target" ]; }; then
+      move_group
+    fi
     if [ -e "$target" ] || [ -h "$target" ]; then
-      [ "$file" != "$program" ] || : >"$scratch/earlier"
+      [ "$unit" != "$program" ] || : >"$scratch/earlier"
       if ! { printf '%s\n' "$target" >>"$scratch/aside" && mv -f "$target" "$target.old.$$"; }; then
         die "cannot rename the earlier $(shown "$target") away to put the new one in its place: nothing installed"
       fi
+      group=$unit into=$folder
+      move_group
+    else
+      group=$group${group:+$nl}$unit into=$folder
     fi
-    if ! { printf '%s\n' "$target" >>"$scratch/placed" && mv -f "$target.new.$$" "$target"; }; then
-      undo
-      [ -z "$unrestored" ] || die "cannot put $(shown "$target") in place, nor every earlier file back"
-      [ "$file" != "$program" ] || [ ! -f "$scratch/earlier" ] ||
-        die "cannot put $(shown "$target") in place: the earlier program is back in its place"
-      die "cannot put $(shown "$target") in place: nothing installed"
-    fi
-  done <"$scratch/order"
+  done <"$scratch/units"
+  [ -z "$group" ] || move_group
   # Only a program that does what tokenstamp does stays: one of another machine, or a signed
   # archive's that is something else, is taken away again with every file, the earlier ones put
   # back. It runs under its own name, in the prefix: Windows runs a program by its .exe, and a
@@ -1040,8 +1180,12 @@ put_in_place() {
     die "the $kind's $program does not run as tokenstamp on this machine: nothing installed"
   fi
   committed=yes
-  while IFS= read -r file; do
+  saved_ifs=$IFS
+  IFS=$nl
+  set -f
+  for file in $order; do
     target=$prefix/$file
+    set +f
     for left in "$target".old.* "$target".new.*; do
       [ -e "$left" ] || [ -h "$left" ] || continue
       case ${left##*.} in
@@ -1054,7 +1198,50 @@ put_in_place() {
         say "cannot remove $(shown "$left")"
       fi
     done
-  done <"$scratch/order"
+    set -f
+  done
+  IFS=$saved_ifs
+  set +f
+  for left in "$prefix"/.tokenstamp.new.*; do
+    [ "$left" != "$staging" ] || continue
+    [ -e "$left" ] || [ -h "$left" ] || continue
+    case ${left##*.} in
+      *[!0-9]* | "") continue ;;
+    esac
+    rm -rf "$left" 2>/dev/null || say "cannot remove $(shown "$left")"
+  done
+}
+
+# move_group: renames the units of $group (one a line), unpacked under $tree, to their names
+# under the prefix, in $into: one alone to its name, several into their folder by one mv.
+move_group() {
+  saved_ifs=$IFS
+  IFS=$nl
+  set -f
+  set --
+  for grouped in $group; do
+    set -- "$@" "$tree/$grouped"
+    printf '%s\n' "$prefix/$grouped" >>"$scratch/placed" ||
+      die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  done
+  IFS=$saved_ifs
+  set +f
+  if [ $# -eq 1 ]; then
+    mv -f "$1" "$prefix/${1#"$tree"/}" && group='' && return
+  else
+    mv -f "$@" "$into/" && group='' && return
+  fi
+  # The unit named is the first that did not go.
+  for source; do
+    [ -e "$source" ] || [ -h "$source" ] || continue
+    break
+  done
+  target=$prefix/${source#"$tree"/}
+  undo
+  [ -z "$unrestored" ] || die "cannot put $(shown "$target") in place, nor every earlier file back"
+  [ "${source#"$tree"/}" != "$program" ] || [ ! -f "$scratch/earlier" ] ||
+    die "cannot put $(shown "$target") in place: the earlier program is back in its place"
+  die "cannot put $(shown "$target") in place: nothing installed"
 }
 
 # printf, not echo: dash's echo would turn an escaped line feed back into one.
@@ -1066,6 +1253,26 @@ report() {
   esac
   # The action and the component put it there themselves, and say so with TOKENSTAMP_ON_PATH.
   [ -z "${TOKENSTAMP_ON_PATH:-}" ] || off_path=
+  if [ -n "$plain_names" ]; then
+    case $prefix in
+      *[!A-Za-z0-9._/+-]*) ;;
+      *)
+        printf 'installed tokenstamp %s (%s) under %s:\n' "$version" "$built" "$prefix"
+        saved_ifs=$IFS
+        set -f
+        IFS=$nl
+        for file in $files; do
+          printf '  %s\n' "$prefix/$file"
+        done
+        IFS=$saved_ifs
+        set +f
+        [ -z "$off_path" ] || printf '%s is not on PATH: add it to run tokenstamp by name\n' "$prefix/bin"
+        return 0
+        ;;
+    esac
+  fi
+  printf '%s' "$files" >"$scratch/list" ||
+    die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
   PREFIX=$prefix LC_ALL=C awk -v version="$version" -v built="$built" -v off_path="$off_path" "$escaping"'
     BEGIN { printf "installed tokenstamp %s (%s) under %s:\n", version, built, escaped(ENVIRON["PREFIX"]) }
     { print "  " escaped(ENVIRON["PREFIX"] "/" $0) }
@@ -1094,6 +1301,7 @@ if [ -n "$from" ]; then
 else
   download_release
 fi
+start_checksum
 check_signature
 check_checksum
 if [ -n "$download_only" ]; then
@@ -1101,6 +1309,7 @@ if [ -n "$download_only" ]; then
   exit 0
 fi
 check_listing
+make_staging
 unpack
 check_tree
 check_targets

@@ -326,7 +326,7 @@ lf=$'a\nb'
 row "a name with a line feed" "repack $tarball 'touch \"share/tokenstamp/\$lf\"'" \
   "holds a name with a line feed" "${other[@]}"
 row "a tarball tar refuses" "printf 'no tarball' >$tarball && signed_again $tarball install.sh" \
-  "tar cannot unpack $tarball" "${other[@]}"
+  "cannot unpack $tarball" "${other[@]}"
 # The zip's rows: unzip would make its links copies of what they name, so its listing is what
 # shows them.
 echo private >"$work/private"
@@ -369,8 +369,9 @@ fi
 
 # Windows renames the file of a program that runs, but neither replaces nor removes it: this mv
 # and rm keep a file holding the line "# running" so. Both log what they do to the program's
-# files, with whether bin/tokenstamp.exe is there at that moment; with REFUSE_NEW set, mv takes
-# no staged tokenstamp.exe.new, and with REFUSE_NEW=term it also sends SIGTERM to the installer.
+# files, with whether bin/tokenstamp.exe is there at that moment, and name the one unpacked in
+# the prefix's .tokenstamp.new.PID tokenstamp.exe.new; with REFUSE_NEW set, mv takes no
+# tokenstamp.exe.new, and with REFUSE_NEW=term it also sends SIGTERM to the installer.
 in_use=$work/in-use
 mkdir "$in_use"
 cat >"$in_use/mv" <<'EOF'
@@ -379,15 +380,19 @@ cat >"$in_use/mv" <<'EOF'
 from=$2 to=$3
 there=missing
 [ ! -e "$PROGRAM" ] || there=there
-case ${from##*/} in
-  tokenstamp.exe*) printf 'mv %s %s, %s\n' "${from##*/}" "${to##*/}" "$there" >>"$LOG" ;;
+name=${from##*/}
+case $from in
+  */.tokenstamp.new.*/*) name=$name.new ;;
+esac
+case $name in
+  tokenstamp.exe*) printf 'mv %s %s, %s\n' "$name" "${to##*/}" "$there" >>"$LOG" ;;
 esac
 if [ -f "$to" ] && grep -qx '# running' "$to"; then
   echo "mv: cannot move '$from' to '$to': Permission denied" >&2
   exit 1
 fi
-case ${from##*/} in
-  tokenstamp.exe.new.*)
+case $name in
+  tokenstamp.exe.new)
     [ "${REFUSE_NEW:-}" != term ] || kill -TERM "$PPID"
     [ -z "${REFUSE_NEW:-}" ] || { echo "mv: cannot move '$from'" >&2; exit 1; }
     ;;
@@ -683,12 +688,12 @@ snapshot() {
   }
   (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort)
 }
-# A mv and a cp; the one that $TOOL names counts its calls in $COUNT (and writes its arguments to
+# A mv, a cp and a tar; the one that $TOOL names counts its calls in $COUNT (and writes its arguments to
 # $COUNT.calls) and, at call $AT, does $ACTION: once it has done its work, sends that signal to the
 # installer, its parent, or fails as on a full disk.
 faked=$work/faked
 mkdir "$faked"
-for tool in mv cp; do
+for tool in mv cp tar; do
   cat >"$faked/$tool" <<EOF
 #!/bin/sh
 [ "\${TOOL:-}" = $tool ] || exec $(command -v "$tool") "\$@"
@@ -772,14 +777,15 @@ done
 # The last two renames over an earlier install are the program's: the name is missing between them.
 order=$(counted linux "$work/earlier-linux" mv)
 [[ $(tail -n 2 "$work/count.calls" | sed -E 's/\.(old|new)\.[0-9]+/.\1/g; s|[^ ]*/prefix-counted/||g') == \
-  $'-f bin/tokenstamp bin/tokenstamp.old\n-f bin/tokenstamp.new bin/tokenstamp' ]] ||
+  $'-f bin/tokenstamp bin/tokenstamp.old\n-f .tokenstamp.new/'"tokenstamp-$version-linux-$machine"'/bin/tokenstamp bin/tokenstamp' ]] ||
   fail "the program is not renamed in last ($order renames):"$'\n'"$(cat "$work/count.calls")"
-# A disk that fills while the files are written beside their targets, and a signal then.
+# A disk that fills while the tarball is unpacked in the prefix (tar's second run; its first
+# lists it), and a signal then.
 mkdir "$work/empty"
-for at in 1 4; do
-  interrupted "linux, a full disk at copy $at" linux cp fail "$at" "$work/empty"
+for from in "$work/empty" none "$work/earlier-linux"; do
+  interrupted "linux, a full disk as tar unpacks into ${from##*/}" linux tar fail 2 "$from"
 done
-interrupted "linux, SIGTERM at copy 3" linux cp TERM 3 "$work/earlier-linux"
+interrupted "linux, SIGTERM as tar unpacks" linux tar TERM 2 "$work/earlier-linux"
 
 # SIGKILL between the program's two renames, which nothing can catch: a second run mends it.
 for system in linux windows; do

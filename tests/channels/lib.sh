@@ -383,6 +383,7 @@ fake_windows() {
 case $1 in
   -s) echo MINGW64_NT-10.0-19045 ;;
   -m) echo x86_64 ;;
+  -sm) echo MINGW64_NT-10.0-19045 x86_64 ;;
   *) exit 1 ;;
 esac
 EOF
