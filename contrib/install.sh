@@ -424,6 +424,7 @@ default_ifs=$IFS
 fetcher=
 watchdog=
 summer=
+maker=
 scratch=
 staging=
 tree=
@@ -481,6 +482,10 @@ cleanup() {
   [ -z "$fetcher" ] || kill "$fetcher" 2>/dev/null || :
   [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || :
   [ -z "$summer" ] || kill "$summer" 2>/dev/null || :
+  if [ -n "$maker" ]; then
+    kill "$maker" 2>/dev/null || :
+    wait "$maker" 2>/dev/null || :
+  fi
   if [ -n "$scratch" ]; then
     [ -n "$committed" ] || [ "$ended" -eq 0 ] || undo
     rm -rf "$scratch" ${staging:+"$staging"}
@@ -913,7 +918,9 @@ make_staging() {
   if [ -e "$staging" ] || [ -h "$staging" ]; then
     rm -rf "$staging" || die "cannot remove $(shown "$staging"), which an earlier install left"
   fi
-  mkdir -p "$staging" || die "cannot make the folder $(shown "$staging"): nothing installed"
+  # Made while the archive is decompressed and listed, which unpack waits for.
+  mkdir -p "$staging" 2>"$scratch/mkdir.log" &
+  maker=$!
 }
 
 # What is unpacked is the installing user's, root included (-o), with modes no wider than the
@@ -921,6 +928,12 @@ make_staging() {
 # become one of the prefix's own.
 unpack() {
   stage="unpacking the $kind"
+  if ! wait "$maker"; then
+    maker=
+    cat "$scratch/mkdir.log" >&2
+    die "cannot make the folder $(shown "$staging"): nothing installed"
+  fi
+  maker=
   if [ -n "$windows" ]; then
     # -n: nothing waits for an answer.
     unzip -q -n "$scratch/$archive" -d "$staging" </dev/null >"$scratch/unzip.log" 2>&1 || {
@@ -1308,8 +1321,8 @@ if [ -n "$download_only" ]; then
   leave_downloads
   exit 0
 fi
-check_listing
 make_staging
+check_listing
 unpack
 check_tree
 check_targets
