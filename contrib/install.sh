@@ -962,7 +962,7 @@ check_tree() {
   # Names the report can print as they are, without the escaping of shown: of letters, digits
   # and . _ / + - alone. A pattern of the shell tells, where has_control would cost a process.
   plain_names=yes
-  files='' order='' plain='' programs='' recorded=''
+  files='' order='' plain='' programs='' recorded='' unpacked_folders=''
   walk bin
   if [ -e "$tree/share" ] || [ -h "$tree/share" ]; then
     walk share
@@ -976,7 +976,7 @@ check_tree() {
 # walk NAME: adds each file under $tree/NAME to the lists below, one a line, in the order of the
 # bytes of the names in each folder, and refuses what is neither a file nor a folder: `files`,
 # every one; `order`, every one but the program, which goes in last; `plain` and `programs`,
-# those outside bin/ and in it; `recorded`, the record's lines. The lists live in the shell,
+# those outside bin/ and in it; `recorded`, the record's lines; `unpacked_folders`, the folders. The lists live in the shell,
 # which reads a file a byte at a time. Its variables are
 # shared with the walks it starts: none is read after one returns.
 walk() {
@@ -996,6 +996,7 @@ walk() {
     esac
     return 0
   fi
+  unpacked_folders=$unpacked_folders$1$nl
   for entry in "$tree/$1"/* "$tree/$1"/.*; do
     case ${entry##*/} in
       . | ..) continue ;;
@@ -1105,6 +1106,13 @@ stage_files() {
   # The umask is read from a file, which costs no process as $(umask) would.
   { umask >"$scratch/umask" && read -r mask <"$scratch/umask"; } ||
     die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
+  # A folder of the archive that goes whole is unpacked with its mode less the umask; one that
+  # mkdir would make gets 0777 less the umask, which differs where the umask leaves the group or
+  # others the right to write.
+  if [ "$((0$mask & 022))" -ne "$((022))" ] &&
+    ! under "$tree" chmod =rwx "$unpacked_folders"; then
+    die "cannot set the modes of the folders unpacked in $(shown "$staging"): nothing installed"
+  fi
   [ -n "$remode" ] || [ "$mask" != 0022 ] || {
     stage_record
     return

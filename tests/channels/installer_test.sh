@@ -349,6 +349,52 @@ elif [[ $(cat "$work/blank/share/tokenstamp/read me" 2>&1) != notes || ! -x $wor
   fail "a name with a blank: the prefix holds"$'\n'"$(cd "$work/blank" && find . | sort)"
 fi
 
+# What an install leaves is the installing user's (here root's), each file of the mode it is to
+# have and each folder it makes of the mode mkdir gives under the umask, whatever the archive's
+# modes and owners say. NAME|UMASK|CHANGE
+# shown_modes PREFIX: each name under PREFIX with its mode and owner.
+shown_modes() {
+  (cd "$1" && find . -mindepth 1 -printf '%P %m %u\n' | LC_ALL=C sort)
+}
+# wanted_modes PREFIX UMASK: the same as it should be: a folder 0777 and the record 0666, less the
+# umask; a file in bin/ 755, any other 644.
+wanted_modes() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %P\n') | while read -r type name; do
+    case $type:$name in
+      d:*) printf '%s %o root\n' "$name" $((0777 & ~0$2)) ;;
+      f:share/tokenstamp/installed) printf '%s %o root\n' "$name" $((0666 & ~0$2)) ;;
+      f:bin/*) printf '%s 755 root\n' "$name" ;;
+      *) printf '%s 644 root\n' "$name" ;;
+    esac
+  done | LC_ALL=C sort
+}
+while IFS='|' read -r name mask change; do
+  prefix=$work/$name
+  fresh_release
+  trust=(--version "$version" --keyring "$keyring")
+  if [[ $change != : ]]; then
+    (cd "$work/www/release" && eval "$change") || fail "$name: the release could not be changed"
+    trust=("${other[@]}")
+  fi
+  umask "$mask"
+  status=0
+  env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" --base-url "$served/release" \
+    --prefix "$prefix" "${trust[@]}" >"$work/$name.log" 2>&1 || status=$?
+  umask 022
+  if ((status)); then
+    fail "$name: install.sh failed:"$'\n'"$(cat "$work/$name.log")"
+  elif [[ $(shown_modes "$prefix") != "$(wanted_modes "$prefix" "$mask")" ]]; then
+    fail "$name: the modes and owners under the prefix are not as they should be:"$'\n'"$(diff <(wanted_modes "$prefix" "$mask") <(shown_modes "$prefix"))"
+  fi
+done <<EOF
+umask 022, the release as it is|022|:
+umask 077|077|:
+umask 002|002|:
+a program of 0700 and a page of 0600|022|repack $tarball 'chmod 0700 bin/tokenstamp && chmod 0600 share/man/man1/tokenstamp.1'
+a script of 0755 outside bin|022|repack $tarball 'chmod 0755 share/tokenstamp/git-with-token.sh'
+a folder of 0777 and files of another user's|022|repack $tarball 'chmod 0777 share/zsh && chown -R 1234:1234 .'
+EOF
+
 # An install that cannot finish changes nothing: a user's prefix, holding an earlier program,
 # whose share/ the user cannot write.
 fresh_release
