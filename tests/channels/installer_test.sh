@@ -810,9 +810,13 @@ counted() {
 for system in linux windows; do
   earlier "$system" "$work/earlier-$system" || fail "$system: the earlier install failed"
 done
+# A prefix that has some of the folders: bin/ goes whole, and so does each folder under share/
+# but man/man1/, where the page goes by itself beside a file of another's.
+mkdir -p "$work/partial/share/man/man1"
+echo other >"$work/partial/share/man/man1/other.1"
 # Every rename the install makes is one where a signal may end it: over an earlier install, each
 # file is renamed aside and then the new one in; into a new prefix, only the new ones.
-for case in "linux earlier-linux" "linux none" "windows earlier-windows"; do
+for case in "linux earlier-linux" "linux none" "linux partial" "windows earlier-windows"; do
   read -r system from <<<"$case"
   [[ $from == none ]] || from=$work/$from
   renames=$(counted "$system" "$from" mv) || fail "$system: the counted install failed"
