@@ -1223,12 +1223,14 @@ put_in_place() {
   done
   IFS=$saved_ifs
   set +f
+  # The folder of an install that still runs, into the same prefix, is its own.
   for left in "$prefix"/.tokenstamp.new.*; do
     [ "$left" != "$staging" ] || continue
     [ -e "$left" ] || [ -h "$left" ] || continue
     case ${left##*.} in
       *[!0-9]* | "") continue ;;
     esac
+    ! kill -0 "${left##*.}" 2>/dev/null || continue
     rm -rf "$left" 2>/dev/null || say "cannot remove $(shown "$left")"
   done
 }

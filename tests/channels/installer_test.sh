@@ -866,6 +866,24 @@ for system in linux windows; do
     fail "$system, SIGKILL between the program's renames: after a second run, the prefix holds"$'\n'"$(cd "$prefix" && find . | sort)"
 done
 
+# What an install that SIGKILL ended left in the prefix goes, and the folder of one that still
+# runs stays.
+prefix=$work/beside-another
+sleep 60 &
+running=$!
+sh -c : &
+ended=$!
+wait "$ended"
+mkdir -p "$prefix/.tokenstamp.new.$running/x" "$prefix/.tokenstamp.new.$ended/x"
+fresh_release
+if ! env -i HOME="$work" PATH=/usr/bin:/bin "$dash" "$work/install.sh" --base-url "$served/release" \
+  --prefix "$prefix" --version "$version" --keyring "$keyring" >"$work/beside-another.log" 2>&1; then
+  fail "beside another install: install.sh failed:"$'\n'"$(cat "$work/beside-another.log")"
+elif [[ $(cd "$prefix" && find . -maxdepth 1 -name '.tokenstamp.new.*') != "./.tokenstamp.new.$running" ]]; then
+  fail "beside another install: the prefix holds"$'\n'"$(cd "$prefix" && find . -maxdepth 2 -name '.*')"
+fi
+kill "$running"
+
 # Where a file is to go, a folder is refused, and the prefix left as it was.
 mkdir -p "$work/folder in the way/share/man/man1/tokenstamp.1"
 before=$(snapshot "$work/folder in the way")
