@@ -63,7 +63,7 @@ fresh_release() {
 # A PATH of only the tools the installer uses, for the rows that take one away or fake one.
 bare=$work/bare
 mkdir "$bare"
-for tool in sh uname id mktemp rm gpgv sha256sum cut awk tar gzip mkdir find sort cp chmod mv \
+for tool in sh uname id mktemp rm gpgv sha256sum cut awk tar gzip mkdir sort cp chmod mv \
   base64 cat sleep wc rmdir; do
   ln -s "$(command -v "$tool")" "$bare/$tool"
 done
@@ -701,6 +701,10 @@ row "busybox wget that takes -T" ":" "the wget here is busybox's, which follows 
 # outside the tree or beside it, is refused from the listing whichever tar there is.
 with_tools "busybox tar" curl="$(command -v curl)" tar="$(command -v busybox)"
 installs "busybox tar" ":"
+# Without gzip, busybox tar decompresses the tarball itself, once to list it and once to unpack it.
+with_tools "busybox tar without gzip" curl="$(command -v curl)" tar="$(command -v busybox)"
+rm "$work/path-busybox tar without gzip/gzip"
+installs "busybox tar without gzip" ":"
 for tar in "GNU tar" "busybox tar"; do
   for target in /etc/hostname ../../private; do
     name="$tar, a hard link to a name outside the tree"
