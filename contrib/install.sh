@@ -872,7 +872,8 @@ check_listing() {
       die "tar cannot unpack $archive: nothing installed"
     }
     # Each line: the mode, the owner, the size, the date and the time, then the name. Where each
-    # file has the mode it is to have, and the umask takes nothing from it, no chmod is run.
+    # file has the mode it is to have, and the umask is 022, which takes nothing from those modes,
+    # no chmod is run.
     remode=
     saved_ifs=$IFS
     IFS=$nl
