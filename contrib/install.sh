@@ -420,6 +420,16 @@ redirects=5
 nl='
 '
 default_ifs=$IFS
+# by_lines: unquoted expansions split at line feeds alone and match no patterns, for a loop over
+# one of the install's lists; by_words: back as the shell splits them by default.
+by_lines() {
+  IFS=$nl
+  set -f
+}
+by_words() {
+  IFS=$default_ifs
+  set +f
+}
 
 fetcher=
 watchdog=
@@ -477,8 +487,7 @@ cleanup() {
   ended=$?
   trap '' HUP INT TERM
   # A signal may have come inside a loop over one of the lists.
-  IFS=$default_ifs
-  set +f
+  by_words
   [ -z "$fetcher" ] || kill "$fetcher" 2>/dev/null || :
   [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null || :
   [ -z "$summer" ] || kill "$summer" 2>/dev/null || :
@@ -745,9 +754,7 @@ check_signature() {
   statuses=$(gpgv --status-fd 1 --keyring "$keyring" "$scratch/SHA256SUMS.asc" \
     "$scratch/SHA256SUMS" 2>"$scratch/gpgv.log") || :
   revoked='' bad='' unknown='' expired='' error='' pending='' good='' late=''
-  saved_ifs=$IFS
-  IFS=$nl
-  set -f
+  by_lines
   for line in $statuses; do
     IFS=' '
     # shellcheck disable=SC2086 # a status line is split into its words on purpose
@@ -772,8 +779,7 @@ check_signature() {
     esac
     pending=
   done
-  IFS=$saved_ifs
-  set +f
+  by_words
   if [ -n "$revoked" ]; then verdict="signed by a revoked key"
   elif [ -n "$bad" ]; then verdict="the signature does not match"
   elif [ -n "$unknown" ]; then verdict="signed by a key that is not in the keyring"
@@ -875,9 +881,7 @@ check_listing() {
     # file has the mode it is to have, and the umask is 022, which takes nothing from those modes,
     # no chmod is run.
     remode=
-    saved_ifs=$IFS
-    IFS=$nl
-    set -f
+    by_lines
     for line in $listing; do
       case $line in
         h*) ;;
@@ -892,15 +896,13 @@ check_listing() {
           ;;
         *) continue ;;
       esac
-      IFS=$saved_ifs
-      set +f
+      by_words
       printf '%s\n' "$line" >"$scratch/linked"
       read -r _ _ _ _ _ name <"$scratch/linked"
       name=${name%% -> *} name=${name%% link to *}
       die "$archive holds a hard link: $(shown "${name#"$top"/}"): nothing installed"
     done
-    IFS=$saved_ifs
-    set +f
+    by_words
   fi
 }
 
@@ -977,9 +979,9 @@ check_tree() {
 # walk NAME: adds each file under $tree/NAME to the lists below, one a line, in the order of the
 # bytes of the names in each folder, and refuses what is neither a file nor a folder: `files`,
 # every one; `order`, every one but the program, which goes in last; `plain` and `programs`,
-# those outside bin/ and in it; `recorded`, the record's lines; `unpacked_folders`, the folders. The lists live in the shell,
-# which reads a file a byte at a time. Its variables are
-# shared with the walks it starts: none is read after one returns.
+# those outside bin/ and in it; `recorded`, the record's lines; `unpacked_folders`, the folders.
+# The lists live in the shell, which reads a file a byte at a time. Its variables are shared with
+# the walks it starts: none is read after one returns.
 walk() {
   if [ -h "$tree/$1" ] || { [ ! -f "$tree/$1" ] && [ ! -d "$tree/$1" ]; }; then
     die "$archive holds what is not a regular file: $(shown "$1"): nothing installed"
@@ -1029,14 +1031,12 @@ existing() {
 # Nothing is renamed into the prefix before every folder it goes to is known to take it. Each
 # file's unit, what one rename puts in place, is the highest of its folders that the prefix lacks,
 # or the file itself where its folder is there; the units are written to $scratch/units, the
-# program's last, and the record's just before it.
+# program's last.
 check_targets() {
   stage="checking the prefix"
   folders='' units='' last=''
   order=$order$record$nl$program$nl
-  saved_ifs=$IFS
-  IFS=$nl
-  set -f
+  by_lines
   for file in $order; do
     target=$prefix/$file
     [ ! -d "$target" ] || die "cannot write $(shown "$target"), a folder: nothing installed"
@@ -1079,8 +1079,7 @@ check_targets() {
     done
     printf '%s\n' "$last"
   } >"$scratch/units" || die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
-  IFS=$saved_ifs
-  set +f
+  by_words
 }
 
 # under FOLDER COMMAND OPTION NAMES: runs COMMAND OPTION on each of NAMES (one a line, none with
@@ -1136,17 +1135,17 @@ stage_record() {
     {
       printf '%sfile %s\n' "$recorded" "$record"
       if [ -f "$scratch/made" ]; then
-        folders=
+        noted=
         while IFS= read -r made; do
           case $made in
             "$prefix") made=. ;;
             "$prefix"/*) made=${made#"$prefix"/} ;;
             *) continue ;;
           esac
-          case $nl$folders$nl in
+          case $nl$noted$nl in
             *"$nl$made$nl"*) continue ;;
           esac
-          folders=$folders$nl$made
+          noted=$noted$nl$made
           echo "folder $made"
         done <"$scratch/made"
       fi
@@ -1202,9 +1201,7 @@ put_in_place() {
     die "the $kind's $program does not run as tokenstamp on this machine: nothing installed"
   fi
   committed=yes
-  saved_ifs=$IFS
-  IFS=$nl
-  set -f
+  by_lines
   for file in $order; do
     target=$prefix/$file
     set +f
@@ -1222,8 +1219,7 @@ put_in_place() {
     done
     set -f
   done
-  IFS=$saved_ifs
-  set +f
+  by_words
   # The folder of an install that still runs, into the same prefix, is its own.
   for left in "$prefix"/.tokenstamp.new.*; do
     [ "$left" != "$staging" ] || continue
@@ -1239,17 +1235,14 @@ put_in_place() {
 # move_group: renames the units of $group (one a line), unpacked under $tree, to their names
 # under the prefix, in $into: one alone to its name, several into their folder by one mv.
 move_group() {
-  saved_ifs=$IFS
-  IFS=$nl
-  set -f
+  by_lines
   set --
   for grouped in $group; do
     set -- "$@" "$tree/$grouped"
     printf '%s\n' "$prefix/$grouped" >>"$scratch/placed" ||
       die "cannot write in the scratch folder $(shown "$scratch"): nothing installed"
   done
-  IFS=$saved_ifs
-  set +f
+  by_words
   if [ $# -eq 1 ]; then
     mv -f "$1" "$prefix/${1#"$tree"/}" && group='' && return
   else
@@ -1282,14 +1275,11 @@ report() {
       *[!A-Za-z0-9._/+-]*) ;;
       *)
         printf 'installed tokenstamp %s (%s) under %s:\n' "$version" "$built" "$prefix"
-        saved_ifs=$IFS
-        set -f
-        IFS=$nl
+        by_lines
         for file in $files; do
           printf '  %s\n' "$prefix/$file"
         done
-        IFS=$saved_ifs
-        set +f
+        by_words
         [ -z "$off_path" ] || printf '%s is not on PATH: add it to run tokenstamp by name\n' "$prefix/bin"
         return 0
         ;;
